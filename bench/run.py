@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""The performance benchmark: prints ratios and per-instance figures.
+
+Usage: python3 bench/run.py BUILD_DIR [--quick]   (bash bench/run.sh runs it)
+
+Instruction counts come from valgrind's callgrind and do not change from run
+to run; times are wall-clock and only compared within one run.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OCTAVE_QUERY = "([],[],[],0,0.01,[3 5],7,3)"
+
+
+def callgrind(cmd, out, extra=()):
+    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, *extra, *cmd],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def instruction_counts(path, inside):
+    """Total instructions of a callgrind profile and the self cost of the
+    objects whose file name passes `inside`."""
+    names, total, own = {}, 0, 0
+    current = None
+    skip_next = False
+    with open(path) as f:
+        for line in f:
+            if line.startswith(("ob=", "cob=")):
+                # Names are compressed: "(id) name" the first time, "(id)" after,
+                # whether first seen as the caller's object or the callee's.
+                key, _, value = line.rstrip("\n").partition("=")
+                m = re.match(r"\((\d+)\)(?: (.*))?$", value)
+                if m and m.group(2):
+                    names[m.group(1)] = m.group(2)
+                if key == "ob":
+                    current = names.get(m.group(1), "") if m else value
+            elif line.startswith("calls="):
+                skip_next = True  # the next cost line is the callee's inclusive cost
+            elif line.startswith("summary:"):
+                total = int(line.split()[1])
+            elif line[:1].isdigit() or line[:1] in "+-*":
+                if skip_next:
+                    skip_next = False
+                    continue
+                if current and inside(current):
+                    own += int(line.split()[-1])
+    return total, own
+
+
+def peak_kib(cmd, stdout=subprocess.DEVNULL):
+    """Runs cmd; returns (peak resident KiB, seconds, exit status)."""
+    start = time.monotonic()
+    p = subprocess.Popen(cmd, stdout=stdout, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return usage.ru_maxrss, time.monotonic() - start, p.returncode
+
+
+def generate(build, tmp, *args):
+    path = os.path.join(tmp, "_".join(args) + ".json")
+    with open(path, "w") as f:
+        subprocess.run([os.path.join(build, "bench", "bench_model"), *args], check=True, stdout=f)
+    return path
+
+
+def compile_instructions(build, zevk, tmp):
+    mex = os.path.join(build, "mex")
+    inside = lambda ob: os.path.dirname(ob) == mex
+    counts = {}
+    for n in (2000, 4000):
+        model = generate(build, tmp, "mix", str(n))
+        out = os.path.join(tmp, f"compile_{n}.cg")
+        callgrind([zevk, "compile", model], out)
+        counts[n] = instruction_counts(out, inside)
+    (t1, o1), (t2, o2) = counts[2000], counts[4000]
+    total, own = (t2 - t1) / 2000, (o2 - o1) / 2000
+    print("compile, instructions per instance (each instance beyond 2,000 of the mix):")
+    print(f"  whole compile {total:,.0f}; inside the deliverables {own:,.0f} ({100 * own / total:.1f}%)")
+    print(f"  compile / deliverables' own = {total / own:.1f}x  (goal <= 5x, at least <= 10x)")
+
+
+def compile_memory(build, zevk, tmp):
+    model = generate(build, tmp, "mix", "50000")
+    kib, _, status = peak_kib([zevk, "compile", model])
+    size = os.path.getsize(model)
+    print(f"compile of 50,000 instances: file {size / 1e6:.1f} MB, peak memory {kib / 1024:.0f} MiB"
+          f" = {kib * 1024 / size:.1f}x the file  (goal <= 10x){'' if status == 0 else '  [exit %d]' % status}")
+    os.remove(model)
+
+
+def compile_scale(build, zevk, tmp, sizes):
+    print("compile time per instance (relative to 1,000 instances):")
+    base = None
+    for n in sizes:
+        model = generate(build, tmp, "mix", str(n))
+        kib, secs, status = peak_kib([zevk, "compile", model])
+        per = secs / n
+        base = base or per
+        note = "" if status == 0 else f"  [exit {status}]"
+        print(f"  {n:>9,} instances: {per * 1e6:7.1f} us/instance = {per / base:4.2f}x, "
+              f"peak {kib / 1024:,.0f} MiB{note}")
+        os.remove(model)
+
+
+def wide_blocks(build, zevk, tmp):
+    print("two blocks with N ports each, all connected:")
+    for n in (2500, 5000, 10000, 20000):
+        model = generate(build, tmp, "wide", str(n))
+        _, secs, status = peak_kib([zevk, "compile", model])
+        print(f"  N = {n:>6,}: {secs:6.2f} s{'' if status == 0 else '  [exit %d]' % status}  (goal at 20,000: < 1 s)")
+
+
+def run_script(build, zevk, tmp):
+    script = generate(build, tmp, "script", "10000", "200")
+    kib, secs, status = peak_kib([zevk, "run", "--json", script])
+    print(f"zevk run --json of a {os.path.getsize(script) / 1000:.0f} KB script (10,000 ports, 200 calls): "
+          f"peak {kib / 1024:,.0f} MiB  (goal < 1 GiB){'' if status == 0 else '  [exit %d]' % status}")
+
+
+def octave_query(build, tmp):
+    octdir = os.path.join(tmp, "octave")
+    os.makedirs(octdir, exist_ok=True)
+    for name in ("null_mex", "floor_mex"):
+        subprocess.run(["mkoctfile", "--mex", "-I" + ROOT, "-o", os.path.join(octdir, name + ".mex"),
+                        os.path.join(ROOT, "bench", "octave", name + ".cpp")],
+                       check=True, stdout=subprocess.DEVNULL, cwd=octdir)
+    calls = 2000
+    per_call = {}
+    for fn, where in (("null_mex", octdir), ("floor_mex", octdir), ("ZEVK_IC", os.path.join(build, "mex"))):
+        script = os.path.join(octdir, f"q_{fn}.m")
+        call = fn + OCTAVE_QUERY
+        # The first call loads the file; only the loop between tic and toc counts.
+        with open(script, "w") as f:
+            f.write(f"addpath('{where}');\n{call};\ntic;\nfor i = 1:{calls}\n  {call};\nend\ntoc;\n")
+        out = os.path.join(octdir, fn + ".cg")
+        callgrind(["octave-cli", "-q", "--no-gui", "--norc", script], out,
+                  ["--zero-before=*Ftic*", "--dump-before=*Ftoc*"])
+        per_call[fn] = instruction_counts(out + ".1", lambda ob: False)[0] / calls
+    null, floor, block = per_call["null_mex"], per_call["floor_mex"], per_call["ZEVK_IC"]
+    print(f"GNU Octave, ZEVK_IC{OCTAVE_QUERY}, instructions a call:")
+    print(f"  null MEX {null:,.0f}; floor MEX {floor:,.0f}; the block {block:,.0f}")
+    print(f"  block / floor = {block / floor:.3f}x  (goal <= 1.05x); block / null = {block / null:.3f}x")
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    quick = "--quick" in sys.argv[2:]
+    zevk = os.path.join(build, "tools", "zevk", "zevk")
+    with tempfile.TemporaryDirectory(prefix="zevk-bench-") as tmp:
+        compile_instructions(build, zevk, tmp)
+        compile_memory(build, zevk, tmp)
+        compile_scale(build, zevk, tmp, (1000, 10000, 100000) if quick else (1000, 10000, 100000, 1000000))
+        wide_blocks(build, zevk, tmp)
+        run_script(build, zevk, tmp)
+        octave_query(build, tmp)
+
+
+if __name__ == "__main__":
+    main()
