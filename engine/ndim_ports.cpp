@@ -91,17 +91,20 @@ double recordEntry(const ParamView& records, int32_t port, size_t k) {
     return records.at(static_cast<size_t>(index), kMissingEntry);
 }
 
+// Records a table holds for a side of n listed ports: no more than a record
+// can have ports, since a longer list is refused at its port count.
+size_t tablePorts(int32_t n) { return static_cast<size_t>(n < kMaxPortCount ? n : kMaxPortCount); }
+
 // Integer copy of every record, inputs first, as the block's user data.
 // Replaces (and releases) the table of an earlier sizes query on the same
 // record. Null when the table cannot be had.
 int32_t* attachTable(SimStruct* S, int32_t numIn, const ParamView& inRecords, int32_t numOut,
                      const ParamView& outRecords) {
-    const size_t ports = static_cast<size_t>(numIn) + static_cast<size_t>(numOut);
-    if (ports > SIZE_MAX / (kRecordLength * sizeof(int32_t))) return nullptr;
+    const size_t ports = tablePorts(numIn) + tablePorts(numOut);
     int32_t* table = static_cast<int32_t*>(glueAllocBlockData(S, ports * kRecordLength * sizeof(int32_t)));
     if (!table) return nullptr;
-    const size_t inEntries = static_cast<size_t>(numIn) * kRecordLength;
-    const size_t outEntries = static_cast<size_t>(numOut) * kRecordLength;
+    const size_t inEntries = tablePorts(numIn) * kRecordLength;
+    const size_t outEntries = tablePorts(numOut) * kRecordLength;
     for (size_t n = 0; n < inEntries; ++n) table[n] = truncToInt32(inRecords.at(n, kMissingEntry));
     for (size_t n = 0; n < outEntries; ++n) table[inEntries + n] = truncToInt32(outRecords.at(n, kMissingEntry));
     glueFreeBlockData(S, ssGetUserData(S));
@@ -250,7 +253,9 @@ void ndimPortListSizes(SimStruct* S, NdimOptions options) {
     const BusNames names = busNames(S, kBusNames);
 
     const OptionBits inOptions = optionBits(viewParam(S, kOptionBits));
-    if (!ssSetNumInputPorts(S, numIn + inOptions.extraInput)) return;
+    // A host that takes more ports than a record holds gets no more than
+    // the count: the table has no records for them.
+    if (!ssSetNumInputPorts(S, numIn + inOptions.extraInput) || numIn > kMaxPortCount) return;
     if (!declareListedPorts(S, kInputs, numIn, table, names)) return;
     if (inOptions.extraInput) {
         ssSetInputPortWidth(S, numIn, 1);
@@ -259,7 +264,7 @@ void ndimPortListSizes(SimStruct* S, NdimOptions options) {
     }
 
     const OptionBits outOptions = optionBits(viewParam(S, kOptionBits));
-    if (!ssSetNumOutputPorts(S, numOut + outOptions.extraOutput)) return;
+    if (!ssSetNumOutputPorts(S, numOut + outOptions.extraOutput) || numOut > kMaxPortCount) return;
     if (!declareListedPorts(S, kOutputs, numOut, table + static_cast<size_t>(numIn) * kRecordLength, names)) return;
     if (outOptions.extraOutput) {
         ssSetOutputPortWidth(S, numOut, 1);

@@ -8,12 +8,16 @@ namespace {
 
 const char kMissingBusName[] = "Error: C Function Call: Error Registering Bus Datatype\n";
 
+// Far beyond any name a host registers; a longer one is not copied, so a
+// dialog cannot make the call hold a second copy of a huge parameter.
+constexpr size_t kMaxBusNameLength = size_t(1) << 20;
+
 // A copy of a bus name in memory of the current call. A name that cannot be
 // copied ends the whole call with the platform's conversion error; the
 // buffer is released first so nothing is left behind.
 char* copyBusName(const mxArray* element) {
     const size_t n = mxGetNumberOfElements(element);
-    char* buffer = n < (size_t(1) << 30) ? static_cast<char*>(mxCalloc(n + 1, 1)) : nullptr;
+    char* buffer = n <= kMaxBusNameLength ? static_cast<char*>(mxCalloc(n + 1, 1)) : nullptr;
     if (!buffer || mxGetString(element, buffer, n + 1) != 0) {
         mxFree(buffer);
         mexErrMsgIdAndTxt("MATLAB:explore:invalidStringArray", "Could not convert string data.");

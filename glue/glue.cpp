@@ -58,7 +58,7 @@ mdlVoidFcn terminateMethod() { return blockMethods().terminate ? blockMethods().
 // --- standalone record ----------------------------------------------------
 
 int standaloneRegisterPorts(SimStruct* S, int n, int countEntry, ssPortRecord** ports) {
-    if (n < 0) return 0;
+    if (n < 0 || n > kMaxPortCount) return 0;
     S->sizes[SZ_FLAGS] = static_cast<int32_t>(static_cast<uint32_t>(S->sizes[SZ_FLAGS]) | SZ_FLAG_PORT_COUNT);
     ssPortRecord* records = nullptr;
     if (n > 0) {

@@ -206,6 +206,11 @@ struct ssCallArgs {
 // record pointer whose memory does not carry it.
 inline constexpr uint64_t kRecordTag = 0x315245434B56455AULL;  // "ZEVKREC1"
 
+// The most ports of one kind a record holds. Our host refuses more, and so
+// does the standalone record, so that no dialog parameter can make a port
+// array (or anything sized by a port count) larger than this.
+inline constexpr int32_t kMaxPortCount = 1 << 20;
+
 struct SimStruct {
     uint64_t tag;
     int32_t sizes[ZEVK_NUM_SIZES];

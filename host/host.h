@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -83,6 +84,10 @@ struct CallResult {
 CallResult invokeMex(MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs,
                      SimStruct* traced = nullptr);
 
+// The most left-hand results a call may ask for; the host refuses more
+// (std::invalid_argument) before it makes room for them.
+inline constexpr int kMaxLeftHandResults = 1 << 16;
+
 // The command-line sizes query: BLOCK([],[],[],0,PARAM...).
 CallResult commandLineSizes(const Deliverable& block, const std::vector<const mxArray*>& params, int nlhs = 1);
 
@@ -116,6 +121,7 @@ public:
     CallResult method(double flag, int32_t port = 0, int32_t value = 0, const DimsInfo_T* dims = nullptr,
                       double sampleTime = 0.0, double offsetTime = 0.0);
     // Any call; a null entry in rhs stands for this record's pointer argument.
+    // Throws std::invalid_argument when nlhs is above kMaxLeftHandResults.
     CallResult mex(int nlhs, const std::vector<const mxArray*>& rhs);
 
     // The record-pointer argument for this record.
@@ -168,6 +174,9 @@ private:
 nlohmann::json callToJson(const CallResult& r);
 // A number as JSON: integral values as integers, NaN and infinities as text.
 nlohmann::json jsonNumber(double v);
+// Text a deliverable handed over, fit for JSON: well-formed UTF-8 is kept,
+// every other byte is written as \xHH.
+std::string utf8Text(std::string_view text);
 // The sizes vector with the meaning of each entry.
 const char* sizesEntryName(int index);
 

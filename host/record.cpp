@@ -41,7 +41,6 @@ json optional(const std::optional<T>& v) {
 }
 
 // Offered or requested sizes beyond this are refused rather than allocated.
-constexpr int kMaxPorts = 1 << 20;
 constexpr int kMaxDWork = 1 << 16;
 constexpr int kMaxDims = 64;
 constexpr int kMaxPriorities = 1 << 16;
@@ -62,8 +61,8 @@ void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs
     runGuarded(&ctx, fn, nlhs, plhs, nrhs, prhs);
     leaveCall(previous);
     if (ctx.errored) {
-        r.mexError = ctx.errorText;
-        r.mexErrorId = ctx.errorId;
+        r.mexError = utf8Text(ctx.errorText);
+        r.mexErrorId = utf8Text(ctx.errorId);
     } else if (nlhs >= 0 && plhs && plhs[0]) {
         auto it = std::find(ctx.created.begin(), ctx.created.end(), plhs[0]);
         if (it != ctx.created.end()) {
@@ -71,10 +70,23 @@ void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs
             r.outputs.emplace_back(plhs[0]);
         }
     }
-    r.printed += ctx.printed;
+    r.printed += utf8Text(ctx.printed);
     r.foreignFrees = ctx.foreignFrees;
     r.callocReclaimed = reclaimCall(ctx);
 }
+
+namespace {
+
+// Room for the results a call asks for, checked before it is made.
+std::vector<mxArray*> leftHandSlots(int nlhs) {
+    if (nlhs > kMaxLeftHandResults) {
+        throw std::invalid_argument("at most " + std::to_string(kMaxLeftHandResults) + " left-hand results, not " +
+                                    std::to_string(nlhs));
+    }
+    return std::vector<mxArray*>(static_cast<size_t>(std::max(nlhs, 1)) + 1, nullptr);
+}
+
+}  // namespace
 
 CallResult invokeMex(MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs, SimStruct*) {
     CallResult r;
@@ -87,7 +99,7 @@ CallResult commandLineSizes(const Deliverable& block, const std::vector<const mx
     auto flag = makeScalar(0.0);
     std::vector<const mxArray*> rhs{empty.get(), empty.get(), empty.get(), flag.get()};
     rhs.insert(rhs.end(), params.begin(), params.end());
-    std::vector<mxArray*> lhs(static_cast<size_t>(std::max(nlhs, 1)) + 1, nullptr);
+    std::vector<mxArray*> lhs = leftHandSlots(nlhs);
     return invokeMex(block.entry(), nlhs, lhs.data(), static_cast<int>(rhs.size()), rhs.data());
 }
 
@@ -97,7 +109,7 @@ struct RecordCallbacks {
 
     static int registerPorts(Record* r, int n, bool input) {
         const bool refuse = input ? r->options_.refuseInputPorts : r->options_.refuseOutputPorts;
-        if (refuse || n < 0 || n > kMaxPorts) return 0;
+        if (refuse || n < 0 || n > kMaxPortCount) return 0;
         auto& ports = input ? r->inputs_ : r->outputs_;
         auto& shadow = input ? r->inputShadow_ : r->outputShadow_;
         ports.assign(static_cast<size_t>(n), ssPortRecord{});
@@ -153,7 +165,7 @@ struct RecordCallbacks {
             case GEN_REGISTER_TYPE_FROM_NAMED_OBJECT: {
                 auto* req = static_cast<ssNamedTypeRequest*>(data);
                 if (req && req->name) {
-                    payload = req->name;
+                    payload = utf8Text(req->name);
                     auto it = r->options_.busTypes.find(req->name);
                     if (req->id) *req->id = it != r->options_.busTypes.end() ? it->second : INVALID_DTYPE_ID;
                 } else if (req && req->id) {
@@ -184,8 +196,8 @@ struct RecordCallbacks {
             case GEN_TIME_SOURCE: r->async_.timeSource = index; break;
             case GEN_BUS_OUTPUT_OBJECT_NAME:
                 if (data) {
-                    payload = static_cast<const char*>(data);
-                    if (auto* s = shadow(r, index, false)) s->busName = static_cast<const char*>(data);
+                    payload = utf8Text(static_cast<const char*>(data));
+                    if (auto* s = shadow(r, index, false)) s->busName = payload.get<std::string>();
                 }
                 break;
             case GEN_BUS_OUTPUT_AS_STRUCT:
@@ -223,14 +235,14 @@ struct RecordCallbacks {
             switch (args[i].kind) {
                 case TRACE_INT: entry.push_back(args[i].i); break;
                 case TRACE_REAL: entry.push_back(number(args[i].d)); break;
-                case TRACE_TEXT: entry.push_back(args[i].s ? json(args[i].s) : json(nullptr)); break;
+                case TRACE_TEXT: entry.push_back(args[i].s ? json(utf8Text(args[i].s)) : json(nullptr)); break;
             }
         }
         // Work-vector names are only borrowed: keep a copy of the text now.
         if (std::strcmp(op, "ssSetDWorkName") == 0 && nargs == 2) {
             const int64_t index = args[0].i;
             if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size() && args[1].s) {
-                r->dworkNames_[static_cast<size_t>(index)] = std::string(args[1].s);
+                r->dworkNames_[static_cast<size_t>(index)] = utf8Text(args[1].s);
             }
         }
         if (r->current_) r->current_->ops.push_back(std::move(entry));
@@ -300,7 +312,7 @@ CallResult Record::call(int nlhs, mxArray** plhs, const std::vector<const mxArra
     invokeMex(r, block_.entry(), nlhs, plhs, static_cast<int>(rhs.size()),
               const_cast<const mxArray**>(rhs.data()));
     current_ = nullptr;
-    if (record_.errorStatus) r.errorStatus = std::string(record_.errorStatus);
+    if (record_.errorStatus) r.errorStatus = utf8Text(record_.errorStatus);
     return r;
 }
 
@@ -333,7 +345,7 @@ CallResult Record::mex(int nlhs, const std::vector<const mxArray*>& rhs) {
     auto pointer = pointerArgument();
     std::vector<const mxArray*> args;
     for (const mxArray* a : rhs) args.push_back(a ? a : pointer.get());
-    std::vector<mxArray*> lhs(static_cast<size_t>(std::max(nlhs, 1)) + 1, nullptr);
+    std::vector<mxArray*> lhs = leftHandSlots(nlhs);
     if (nlhs < 0) lhs[1] = reinterpret_cast<mxArray*>(&record_);
     if (nlhs >= 0 && args.size() > 1 && args[1] == pointer.get()) {
         sized_ = true;

@@ -69,6 +69,22 @@ Invalid flag passed to MEX level2 S-function \"ZEVK_Reset\"
 -"
 check "run: messages of every step" "$expected" "$errors"
 
+# A script or a parameter that asks too much gets a message, never a signal.
+printf '{"block": "ZEVK_Reset", "params": ["0.01"], "calls": [{"mex": {"nlhs": 2147483647, "rhs": []}}]}' >nlhs.json
+"$zevk" run --json nlhs.json >/dev/null 2>err.txt
+check "nlhs beyond the limit exits 2" 2 $?
+grep -q '"nlhs"' err.txt || { echo "FAIL: nlhs message: $(cat err.txt)"; failures=$((failures + 1)); }
+out=$("$zevk" describe --json ZEVK_C_function_Call '[0]' '[100]' '[1 0 0 0 0 0 0 0 0 0]' '[1 0 0 0 0 0 0 0 0 0]' \
+  $'{\'\xff\'}' 0.01 3 2>err.txt)
+status=$?
+((status <= 2)) || { echo "FAIL: describe of a name that is not UTF-8 ended with $status"; failures=$((failures + 1)); }
+python3 -c "import json,sys; json.load(sys.stdin)" <<<"$out" || { echo "FAIL: describe JSON"; failures=$((failures + 1)); }
+"$zevk" describe ZEVK_C_function_Call '[0]' '[100]' '[1 0 0 0 0 0 0 0 0 0]' '[1 0 0 0 0 0 0 0 0 0]' $'{\'\xff\'}' \
+  0.01 3 >/dev/null 2>err.txt
+status=$?
+((status <= 2)) || { echo "FAIL: readable describe ended with $status"; failures=$((failures + 1)); }
+rm -f nlhs.json
+
 rm -f err.txt
 if ((failures)); then
   echo "$failures check(s) failed"

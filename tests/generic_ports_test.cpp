@@ -1,6 +1,7 @@
 // The typed port lists of the generic blocks, as the host sees them after
 // its sizes query: type codes by variant, widths, option bits, parameter
 // classes and counts, bus ports and their failures, long lists.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -354,6 +355,24 @@ TEST(GenericBus, SizesCallOnlyStillConvertsTheName) {
     o.sizesCallOnly = true;
     auto s = sized("ZEVK_TCC_PWM", Dialog{.inCodes = "[100]", .inWidths = "[1]", .busNames = "{7}"}, o);
     EXPECT_EQ(s.sizes.mexErrorId, "MATLAB:explore:invalidStringArray");
+}
+
+// A name is copied for the host up to a length no host registers; a longer
+// one is refused like one that cannot be converted, so the call never holds
+// a second copy of a huge parameter.
+TEST(GenericBus, NameLongerThanAnyHostTakesIsNotCopied) {
+    for (size_t length : {size_t(1) << 20, (size_t(1) << 20) + 1}) {
+        const std::string name(length, 'B');
+        auto s = sized("ZEVK_TCC_PWM", Dialog{.outCodes = "[100]", .outWidths = "[1]", .busNames = "{'" + name + "'}"},
+                       withBuses());
+        if (length == size_t(1) << 20) {
+            EXPECT_FALSE(s.sizes.mexError);
+            const auto requests = opsNamed(s.sizes, "request");
+            EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const json& r) { return r[3] == name; }));
+        } else {
+            EXPECT_EQ(s.sizes.mexErrorId, "MATLAB:explore:invalidStringArray");
+        }
+    }
 }
 
 TEST(GenericBus, CommandLineQueryMakesNoRequests) {

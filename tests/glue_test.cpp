@@ -338,6 +338,37 @@ TEST(CommandLine, NoLeftHandResultStillAnswers) {
     EXPECT_EQ((*r.sizes())[3], 1);
 }
 
+// The standalone record holds no more ports than our host: a longer list is
+// refused at its port count, as a negative count is, and the block stops
+// there without an error. Up to the limit the ports are made.
+TEST(CommandLine, PortCountsAboveTheHostLimitAreRefused) {
+    struct Case {
+        const char* block;
+        std::vector<std::string> params;  // "LIST" stands for the long list
+    };
+    const std::vector<Case> cases = {
+        {"ZEVK_IC", {"0.01", "LIST", "7", "0"}},
+        {"ZEVK_Lcd_Output", {"LIST", "[]", "[]", "[]", "{}", "0.01", "0"}},
+    };
+    for (const auto& c : cases) {
+        for (size_t n : {size_t(kMaxPortCount), size_t(kMaxPortCount) + 1}) {
+            std::vector<ArrayPtr> params;
+            std::vector<const mxArray*> raw;
+            for (const auto& p : c.params) {
+                params.push_back(p == "LIST" ? host::makeArray(mxINT8_CLASS, {1, n}) : lit(p));
+                raw.push_back(params.back().get());
+            }
+            CallResult r = host::commandLineSizes(block(c.block), raw);
+            ASSERT_TRUE(r.sizes()) << c.block << " " << n;
+            const auto v = *r.sizes();
+            const bool fits = n <= size_t(kMaxPortCount);
+            EXPECT_EQ(v[3], fits ? double(n) : 0.0) << c.block << " " << n;
+            EXPECT_EQ(v[31], fits ? 2.0 : 0.0) << c.block << " " << n;
+            EXPECT_FALSE(r.mexError) << c.block;
+        }
+    }
+}
+
 // --- shared sample-time method -----------------------------------------------
 
 TEST(SampleTime, SharedMethodOnParameterZero) {

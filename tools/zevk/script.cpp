@@ -71,8 +71,12 @@ json runCall(Record& record, const json& call) {
     CallResult result;
     if (call.contains("mex")) {
         const json& m = call["mex"];
-        if (!m.is_object() || !m.contains("nlhs") || !m["nlhs"].is_number_integer())
-            throw ScriptError("\"mex\" needs an integer \"nlhs\"");
+        // Checked here, before the host makes room for that many results.
+        if (!m.is_object() || !m.contains("nlhs") || !m["nlhs"].is_number_integer() ||
+            m["nlhs"].get<double>() < INT32_MIN || m["nlhs"].get<double>() > kMaxLeftHandResults) {
+            throw ScriptError("\"mex\" needs an integer \"nlhs\" from " + std::to_string(INT32_MIN) + " to " +
+                              std::to_string(kMaxLeftHandResults));
+        }
         std::vector<ArrayPtr> owned;
         std::vector<const mxArray*> rhs;
         if (m.contains("rhs")) {
