@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "tools/zevk/compile.h"
 #include "tools/zevk/literal.h"
+#include "tools/zevk/reference.h"
 #include "tools/zevk/report.h"
 #include "tools/zevk/script.h"
 
@@ -71,6 +72,15 @@ int sizesCommand(const std::string& dir, const std::string& name, const std::vec
 
 int describeCommand(const std::string& dir, const std::string& name, const std::vector<std::string>& texts,
                     bool asJson) {
+    const zevk::reference::Block* ref = zevk::reference::find(name);
+    if (ref && texts.empty() && !ref->anyParameterCount) {
+        if (asJson) std::cout << zevk::reference::blockJson(*ref).dump(2) << "\n";
+        else zevk::reference::printBlock(std::cout, *ref);
+        return 0;
+    }
+    if (ref) {
+        if (auto problem = zevk::reference::countProblem(*ref, texts.size())) throw BadArgument{*problem};
+    }
     auto params = parseParams(texts);
     auto block = loadBlock(dir, name);
     Record record(*block, std::move(params));
@@ -81,6 +91,7 @@ int describeCommand(const std::string& dir, const std::string& name, const std::
     if (asJson) {
         std::cout << described.dump(2) << "\n";
     } else {
+        if (ref) zevk::reference::printValues(std::cout, *ref, texts);
         printDescription(std::cout, name, described);
     }
     return calls.front().mexError ? kExitMexError : 0;
@@ -160,6 +171,9 @@ int main(int argc, char** argv) {
     describe->footer("PARAM ...: dialog parameters as MATLAB literals");
     describe->add_flag("--json", asJson, "Print the record as JSON");
 
+    auto* blocks = app.add_subcommand("blocks", "Every deliverable with its family and summary");
+    blocks->add_flag("--json", asJson, "Print the deliverables with their parameters as JSON");
+
     std::string script;
     auto* run = app.add_subcommand("run", "A scripted host session");
     run->add_option("script", script, "Script file (JSON)")->required();
@@ -181,6 +195,11 @@ int main(int argc, char** argv) {
     try {
         if (*sizes) return sizesCommand(blockDir, block, params, asJson);
         if (*describe) return describeCommand(blockDir, block, params, asJson);
+        if (*blocks) {
+            if (asJson) std::cout << zevk::reference::deliverablesJson().dump(2) << "\n";
+            else zevk::reference::printBlocks(std::cout);
+            return 0;
+        }
         if (*run) return runCommand(blockDir, script, asJson);
         if (*compile) return compileCommand(blockDir, modelFile, asJson, std::cout, std::cerr);
     } catch (const BadArgument& e) {

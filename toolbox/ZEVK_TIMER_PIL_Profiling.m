@@ -1,0 +1,14 @@
+%ZEVK_TIMER_PIL_Profiling  Timer for processor-in-the-loop profiling.
+%  Family: Configuration only. Dialog: any number of parameters, none read.
+%
+%  A configuration-only block: it declares no parameters, ports or sample
+%  times, and takes any dialog parameters without reading them.
+%
+%  Example (the sizes query):
+%    ZEVK_TIMER_PIL_Profiling([],[],[],0)
+%
+%  See also zevk, Contents.
+
+% The deliverable of the same name beside this file answers every call;
+% this file only carries the help text.
+error('zevk:noDeliverable', 'ZEVK_TIMER_PIL_Profiling: the deliverable (MEX file) is missing beside this help file');
