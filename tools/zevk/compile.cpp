@@ -912,7 +912,11 @@ void printCompileReport(std::ostream& out, const json& c) {
 }
 
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, bool asJson, std::ostream& out,
-                   std::ostream& err) {
+                   std::ostream& err, const PictureFiles& pictures) {
+    if (pictures.any() && !picturesAvailable()) {
+        err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
+        return 2;
+    }
     Model model;
     try {
         model = readModel(file);
@@ -928,6 +932,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     } else {
         printCompileReport(out, compiled);
     }
+    if (pictures.any() && !writePictures(compiled, pictures, err)) return 2;
     return compileExitStatus(compiled);
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/host.h"
 #include "tools/zevk/model.h"
+#include "tools/zevk/picture.h"
 
 namespace zevk::cli {
 
@@ -30,10 +31,10 @@ int compileExitStatus(const nlohmann::json& compiled);
 
 void printCompileReport(std::ostream& out, const nlohmann::json& compiled);
 
-// The whole `zevk compile FILE`: the report (or JSON) on out, a file that is
-// not a model on err. Returns the exit status: 0 clean, 1 errors, 2 not a
-// valid model.
+// The whole `zevk compile FILE`: the report (or JSON) on out, the pictures
+// asked for, a file that is not a model on err. Returns the exit status: 0
+// clean, 1 errors, 2 not a valid model or a picture not written.
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, bool asJson, std::ostream& out,
-                   std::ostream& err);
+                   std::ostream& err, const PictureFiles& pictures = {});
 
 }  // namespace zevk::cli

@@ -183,7 +183,10 @@ int main(int argc, char** argv) {
     auto* compile = app.add_subcommand("compile", "Compile a model: settle every port, check every line");
     compile->add_option("model", modelFile, "Model file (JSON, see docs/model-format.md)")->required();
     compile->add_flag("--json", asJson, "Print the compiled model as JSON");
-    compile->footer("Exit status: 0 clean, 1 errors in the model, 2 not a valid model file");
+    PictureFiles pictures;
+    compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
+    compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
+    compile->footer("Exit status: 0 clean, 1 errors in the model, 2 not a valid model file or a picture not written");
 
     std::vector<std::string> args = splitParams(argc, argv, &params);
     try {
@@ -201,7 +204,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (*run) return runCommand(blockDir, script, asJson);
-        if (*compile) return compileCommand(blockDir, modelFile, asJson, std::cout, std::cerr);
+        if (*compile) return compileCommand(blockDir, modelFile, asJson, std::cout, std::cerr, pictures);
     } catch (const BadArgument& e) {
         std::cerr << "zevk: " << e.message << "\n";
         return kExitUsage;

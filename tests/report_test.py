@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""The HTML report of `zevk compile` as a browser shows it.
+
+Usage: report_test.py ZEVK BLOCK_DIR CHROMIUM WORK_DIR MODEL.json...
+
+For each model: the report and the compiled JSON come from one run of the
+tool; the page refers to nothing outside itself; headless Chromium opens it
+with no console message; the rendered page has one box per instance, one
+legend entry per distinct periodic rate plus one per other kind, a red frame
+on exactly the instances with an error and an amber one on those with only
+warnings. A model of its own checks that user text reaches the page as text.
+"""
+import html.parser
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ERROR_RED = "#d00000"
+WARNING_AMBER = "#ffb000"
+
+failures = []
+
+
+def fail(model, message):
+    failures.append(f"{model}: {message}")
+
+
+class Dom(html.parser.HTMLParser):
+    """The elements of a page, each with its attributes, text and parent."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements = []
+        self.stack = []
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        e = {"tag": tag, "attrs": dict(attrs), "text": "", "children": [],
+             "parent": self.stack[-1] if self.stack else None}
+        if self.stack:
+            self.stack[-1]["children"].append(e)
+        self.elements.append(e)
+        if tag not in ("meta", "br", "img", "link", "input", "path", "polygon", "ellipse", "polyline"):
+            self.stack.append(e)
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+        if self.stack and self.stack[-1]["tag"] == tag:
+            self.stack.pop()
+
+    def handle_endtag(self, tag):
+        for i in range(len(self.stack) - 1, -1, -1):
+            if self.stack[i]["tag"] == tag:
+                del self.stack[i:]
+                return
+
+    def handle_data(self, data):
+        for e in self.stack:
+            e["text"] += data
+
+    def find(self, tag, cls=None):
+        return [e for e in self.elements if e["tag"] == tag and
+                (cls is None or cls in e["attrs"].get("class", "").split())]
+
+
+def compile_model(zevk, blocks, model, out_html):
+    run = subprocess.run([zevk, "--blocks", blocks, "compile", model, "--json", "--html", out_html],
+                         capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        raise SystemExit(f"{model}: zevk exited {run.returncode}: {run.stderr}")
+    return json.loads(run.stdout)
+
+
+def check_self_contained(model, page):
+    """Nothing the browser would fetch: links only within the page."""
+    for m in re.finditer(r'\b(src|href|xlink:href|action|poster|data)\s*=\s*"([^"]*)"', page):
+        if not m.group(2).startswith("#"):
+            fail(model, f"the page refers outside itself: {m.group(0)}")
+    for pattern in (r"url\s*\(", r"@import", r"<link\b", r"<iframe\b", r"<img\b", r"fetch\s*\(", r"XMLHttpRequest"):
+        if re.search(pattern, page, re.I):
+            fail(model, f"the page may load something: {pattern}")
+    # Namespace names are addresses that are never fetched.
+    for m in re.finditer(r"(\bxmlns(?::\w+)?=\")?(https?://[^\s\"'<>]*)", page):
+        if not m.group(1):
+            fail(model, f"an address in the page: {m.group(2)}")
+
+
+def render(chromium, page_file, work):
+    with tempfile.TemporaryDirectory(dir=work) as profile:
+        run = subprocess.run(
+            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", "--no-first-run", "--disable-extensions",
+             f"--user-data-dir={profile}", "--enable-logging=stderr", "--v=0",
+             # Anything the page tried to fetch from the network would fail
+             # and show as a console error.
+             "--host-resolver-rules=MAP * ~NOTFOUND",
+             "--dump-dom", "file://" + os.path.abspath(page_file)],
+            capture_output=True, text=True, timeout=120)
+    console = [l for l in run.stderr.splitlines() if "CONSOLE" in l or "Uncaught" in l]
+    return run.returncode, run.stdout, console
+
+
+def frame_stroke(node):
+    """The stroke of the first shape Graphviz draws for a node: its frame."""
+    for c in node["children"]:
+        if c["tag"] in ("polygon", "path"):
+            return c["attrs"].get("stroke", "").lower()
+    return ""
+
+
+def check_report(model, compiled, dom):
+    name = os.path.basename(model)
+    if dom.find("body") and dom.find("body")[0]["attrs"].get("data-ready") != "yes":
+        fail(name, "the page's script did not run to its end")
+    blocks = compiled["blocks"]
+    nodes = [e for e in dom.find("g", "node") if "instance" in e["attrs"].get("class", "").split()]
+    if len(nodes) != len(blocks):
+        fail(name, f"{len(nodes)} boxes drawn for {len(blocks)} instances")
+    by_id = {e["attrs"].get("id"): e for e in nodes}
+
+    rates = {(b["sampleTime"]["period"], b["sampleTime"]["offset"]) for b in blocks
+             if b["sampleTime"] and b["sampleTime"]["kind"] == "discrete"}
+    kinds = {b["sampleTime"]["kind"] if b["sampleTime"] else None for b in blocks} - {"discrete"}
+    kinds = {"inherited" if k is None else k for k in kinds}
+    legend_rates = dom.find("li", "legend-rate")
+    legend_kinds = dom.find("li", "legend-kind")
+    if len(legend_rates) != len(rates):
+        fail(name, f"{len(legend_rates)} legend entries for {len(rates)} distinct rates")
+    if len(legend_kinds) != len(kinds):
+        fail(name, f"{len(legend_kinds)} legend entries for the other kinds {sorted(map(str, kinds))}")
+    counted = sum(int(e["attrs"].get("data-count", "0")) for e in legend_rates + legend_kinds)
+    if counted != len(blocks):
+        fail(name, f"the legend counts {counted} instances of {len(blocks)}")
+
+    tag = compiled["model"] + "/"
+    worst = {}
+    for d in compiled["diagnostics"]:
+        if d["instance"].startswith(tag) and d["severity"] in ("error", "warning"):
+            inst = d["instance"][len(tag):]
+            worst[inst] = "error" if "error" in (d["severity"], worst.get(inst)) else "warning"
+    for i, b in enumerate(blocks):
+        node = by_id.get(f"n{i}")
+        if node is None:
+            fail(name, f"no box for {b['name']}")
+            continue
+        want = {"error": ERROR_RED, "warning": WARNING_AMBER}.get(worst.get(b["name"]))
+        stroke = frame_stroke(node)
+        if want and stroke != want:
+            fail(name, f"{b['name']} has an {worst[b['name']]} but its frame is {stroke!r}")
+        if not want and stroke in (ERROR_RED, WARNING_AMBER):
+            fail(name, f"{b['name']} has no diagnostic but its frame is {stroke!r}")
+    links = {e["attrs"].get("data-node") for e in dom.find("a") if e["parent"] and
+             e["parent"]["tag"] == "li" and "diag" in e["parent"]["attrs"].get("class", "")}
+    for inst in worst:
+        i = next(k for k, b in enumerate(blocks) if b["name"] == inst)
+        if f"n{i}" not in links:
+            fail(name, f"no diagnostic links to {inst}")
+    return worst
+
+
+# Names and parameters hold what HTML, SVG and Graphviz treat as markup.
+ODD_NAME = '<b>&amp;"x\' \\N'
+ODD_MODEL = {
+    "name": "odd <&> \"model\"",
+    "blocks": [
+        {"name": ODD_NAME, "block": "ZEVK_Master", "params": ["'<script>alert(1)</script>'"]},
+        {"name": "in", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
+        {"name": "out<text>", "block": "ZEVK_Digital_Output_Write", "params": ["-1", "[8]", "[]", "0"]},
+    ],
+    "lines": [{"from": "in:0", "to": "out<text>:0"}],
+}
+
+
+def check_odd_text(name, compiled, dom):
+    if len(dom.find("script")) != 1:
+        fail(name, f"{len(dom.find('script'))} scripts in the page; user text became markup")
+    if dom.find("b"):
+        fail(name, "a <b> element in the page; user text became markup")
+    node = next((e for e in dom.find("g", "node") if e["attrs"].get("id") == "n0"), None)
+    if node is None:
+        fail(name, "no box for the oddly named instance")
+        return
+    shown = [c["text"] for c in node["children"] if c["tag"] == "text"]
+    if ODD_NAME not in shown:
+        fail(name, f"the box shows {shown}, not the name {ODD_NAME!r}")
+    titles = [c["text"] for c in node["children"] if c["tag"] == "title"]
+    if not titles or not titles[0].startswith(ODD_NAME + " (ZEVK_Master)") or \
+            "'<script>alert(1)</script>'" not in titles[0]:
+        fail(name, f"the hover text is {titles!r}")
+    h1 = dom.find("h1")
+    if not h1 or h1[0]["text"] != ODD_MODEL["name"]:
+        fail(name, "the heading does not show the model name as written")
+
+
+def main():
+    zevk, blocks, chromium, work = sys.argv[1:5]
+    models = sys.argv[5:]
+    os.makedirs(work, exist_ok=True)
+    odd = os.path.join(work, "odd.json")
+    with open(odd, "w") as f:
+        json.dump(ODD_MODEL, f)
+    for model in models + [odd]:
+        name = os.path.basename(model)
+        page_file = os.path.join(work, os.path.splitext(name)[0] + ".html")
+        compiled = compile_model(zevk, blocks, model, page_file)
+        with open(page_file, encoding="utf-8") as f:
+            check_self_contained(name, f.read())
+        status, dumped, console = render(chromium, page_file, work)
+        if status != 0 or not dumped.strip():
+            fail(name, f"chromium exited {status} with no page")
+            continue
+        for line in console:
+            fail(name, f"console: {line}")
+        dom = Dom(dumped)
+        worst = check_report(model, compiled, dom)
+        if name == "mistakes.json" and list(worst.values()).count("error") < 3:
+            fail(name, "the model with mistakes should show several errored instances")
+        if model == odd:
+            check_odd_text(name, compiled, dom)
+        print(f"{name}: {len(compiled['blocks'])} boxes, {len(worst)} framed, {len(console)} console messages")
+    for f in failures:
+        print("FAIL " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
