@@ -131,6 +131,9 @@ def check_report(model, compiled, dom):
         fail(name, f"{len(legend_rates)} legend entries for {len(rates)} distinct rates")
     if len(legend_kinds) != len(kinds):
         fail(name, f"{len(legend_kinds)} legend entries for the other kinds {sorted(map(str, kinds))}")
+    periods = [float(e["attrs"].get("data-period", "nan")) for e in legend_rates]
+    if periods != sorted(periods):
+        fail(name, f"the legend's rates are not fastest first: {periods}")
     counted = sum(int(e["attrs"].get("data-count", "0")) for e in legend_rates + legend_kinds)
     if counted != len(blocks):
         fail(name, f"the legend counts {counted} instances of {len(blocks)}")
