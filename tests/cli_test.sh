@@ -85,6 +85,23 @@ status=$?
 ((status <= 2)) || { echo "FAIL: readable describe ended with $status"; failures=$((failures + 1)); }
 rm -f nlhs.json
 
+# The pictures of a compile: written where the tool has Graphviz, refused
+# with a reason by the Windows build, which has none.
+echo '{"name": "pic", "blocks": [{"name": "m", "block": "ZEVK_Master"}], "lines": []}' >pic.json
+"$zevk" compile pic.json --svg pic.svg >/dev/null 2>err.txt
+status=$?
+if [[ "$suffix" == .mexa64 ]]; then
+  check "compile --svg exits with the compile's status" 0 $status
+  grep -q '<svg' pic.svg || { echo "FAIL: compile --svg wrote no SVG"; failures=$((failures + 1)); }
+  "$zevk" compile pic.json --html no-such-dir/pic.html >/dev/null 2>err.txt
+  check "an unwritable report exits 2" 2 $?
+  grep -q "cannot write no-such-dir/pic.html" err.txt || { echo "FAIL: unwritable report: $(cat err.txt)"; failures=$((failures + 1)); }
+else
+  check "compile --svg without Graphviz exits 2" 2 $status
+  grep -q "not available in this build" err.txt || { echo "FAIL: no-Graphviz message: $(cat err.txt)"; failures=$((failures + 1)); }
+fi
+rm -f pic.json pic.svg
+
 rm -f err.txt
 if ((failures)); then
   echo "$failures check(s) failed"
