@@ -88,7 +88,7 @@ def check_self_contained(model, page):
             fail(model, f"an address in the page: {m.group(2)}")
 
 
-def render(chromium, page_file, work):
+def render(chromium, page_file, work, fragment=""):
     with tempfile.TemporaryDirectory(dir=work) as profile:
         run = subprocess.run(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
@@ -97,7 +97,7 @@ def render(chromium, page_file, work):
              # Anything the page tried to fetch from the network would fail
              # and show as a console error.
              "--host-resolver-rules=MAP * ~NOTFOUND",
-             "--dump-dom", "file://" + os.path.abspath(page_file)],
+             "--dump-dom", "file://" + os.path.abspath(page_file) + fragment],
             capture_output=True, text=True, timeout=120)
     console = [l for l in run.stderr.splitlines() if "CONSOLE" in l or "Uncaught" in l]
     return run.returncode, run.stdout, console
@@ -164,6 +164,19 @@ def check_report(model, compiled, dom):
     return worst
 
 
+def check_highlight(chromium, page_file, work, compiled):
+    """A diagnostic's link highlights its instance: open the page at it."""
+    name = os.path.basename(page_file)
+    tag = compiled["model"] + "/"
+    errored = next(d["instance"][len(tag):] for d in compiled["diagnostics"] if d["severity"] == "error"
+                   and d["instance"].startswith(tag))
+    target = "n%d" % next(i for i, b in enumerate(compiled["blocks"]) if b["name"] == errored)
+    status, dumped, console = render(chromium, page_file, work, "#" + target)
+    lit = [e["attrs"].get("id") for e in Dom(dumped).find("g", "highlight")]
+    if status != 0 or console or lit != [target]:
+        fail(name, f"opened at #{target}, the highlighted instances are {lit} (console: {console})")
+
+
 # Names and parameters hold what HTML, SVG and Graphviz treat as markup.
 ODD_NAME = '<b>&amp;"x\' \\N'
 ODD_MODEL = {
@@ -219,8 +232,10 @@ def main():
             fail(name, f"console: {line}")
         dom = Dom(dumped)
         worst = check_report(model, compiled, dom)
-        if name == "mistakes.json" and list(worst.values()).count("error") < 3:
-            fail(name, "the model with mistakes should show several errored instances")
+        if name == "mistakes.json":
+            if list(worst.values()).count("error") < 3:
+                fail(name, "the model with mistakes should show several errored instances")
+            check_highlight(chromium, page_file, work, compiled)
         if model == odd:
             check_odd_text(name, compiled, dom)
         print(f"{name}: {len(compiled['blocks'])} boxes, {len(worst)} framed, {len(console)} console messages")

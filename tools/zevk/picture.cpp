@@ -449,27 +449,25 @@ tr.unsettled td { background: #FFF0F0; }
 code { background: #F4F4F4; padding: 0 0.2em; }
 )";
 
-// Diagnostics and table headings highlight their instance in the diagram.
+// Diagnostics and table headings link to their instance in the diagram
+// (#n3), and the instance the address names is highlighted, also when the
+// page is opened at it.
 constexpr const char* kScript = R"(
 (function () {
   var current = null;
-  function highlight(id) {
-    var node = document.getElementById(id);
-    if (!node) return;
+  function highlight() {
+    var node = document.getElementById(decodeURIComponent(location.hash.slice(1)));
+    if (!node || !node.classList.contains('node')) return;
     if (current) current.classList.remove('highlight');
     node.classList.add('highlight');
     current = node;
     node.scrollIntoView({block: 'center', inline: 'center'});
   }
-  document.querySelectorAll('a[data-node]').forEach(function (a) {
-    a.addEventListener('click', function (event) {
-      event.preventDefault();
-      highlight(a.getAttribute('data-node'));
-    });
-  });
+  window.addEventListener('hashchange', highlight);
   document.querySelectorAll('#diagram g.node').forEach(function (node) {
-    node.addEventListener('click', function () { highlight(node.id); });
+    node.addEventListener('click', function () { location.hash = node.id; });
   });
+  if (location.hash) highlight();
   document.body.setAttribute('data-ready', 'yes');
 })();
 )";
