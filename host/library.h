@@ -12,5 +12,7 @@ const char* mexSuffix();
 void* open(const std::filesystem::path& path, std::string* why);
 void* symbol(void* handle, const char* name);
 void close(void* handle);
+// The running program's file; empty when the system does not say.
+std::filesystem::path programPath();
 
 }  // namespace zevk::host::library

@@ -26,4 +26,10 @@ void* symbol(void* handle, const char* name) { return dlsym(handle, name); }
 
 void close(void* handle) { dlclose(handle); }
 
+std::filesystem::path programPath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path{} : path;
+}
+
 }  // namespace zevk::host::library

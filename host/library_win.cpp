@@ -51,4 +51,11 @@ void* symbol(void* handle, const char* name) {
 
 void close(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
+std::filesystem::path programPath() {
+    wchar_t buffer[32768];
+    DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]));
+    if (n == 0 || n >= sizeof buffer / sizeof buffer[0]) return {};
+    return std::filesystem::path(std::wstring(buffer, n));
+}
+
 }  // namespace zevk::host::library

@@ -9,7 +9,17 @@ namespace zevk::host {
 
 const char* Deliverable::suffix() { return library::mexSuffix(); }
 
-std::filesystem::path Deliverable::defaultDirectory() { return ZEVK_DEFAULT_MEX_DIR; }
+// An installed program finds the toolbox folder beside its bin folder
+// (PREFIX/share/zevk/toolbox); one in the build tree, the build's mex folder.
+std::filesystem::path Deliverable::defaultDirectory() {
+    std::filesystem::path program = library::programPath();
+    if (!program.empty()) {
+        auto installed = program.parent_path().parent_path() / "share" / "zevk" / "toolbox";
+        std::error_code error;
+        if (std::filesystem::is_directory(installed, error)) return installed;
+    }
+    return ZEVK_DEFAULT_MEX_DIR;
+}
 
 std::unique_ptr<Deliverable> Deliverable::load(const std::filesystem::path& dir, const std::string& block,
                                                std::string* error) {

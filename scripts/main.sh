@@ -3,8 +3,9 @@
 # the host of our own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash "$root/scripts/setup.sh" main
+# No tests here: the test suite (scripts/test.sh) builds them with its own set-up.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 zevk="$root/build/tools/zevk/zevk"
 "$zevk" sizes ZEVK_Reset 0.01

@@ -19,7 +19,7 @@ run_build() {  # run_build DIR CMAKE-ARGS...
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
-run_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_REQUIRE_OCTAVE=ON
+run_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TESTS=ON -DZEVK_REQUIRE_OCTAVE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEVK_SANITIZE=ON
 bash "$root/scripts/test32.sh"

@@ -40,6 +40,20 @@ done
 ((absent == 0))
 bash "$root/tests/check_deliverables_win.sh" x86_64-w64-mingw32-objdump "$dir64/mex" .mexw64 39
 run_tests "$dir64" /usr/lib/wine/wine64
+# The install layout: zevk.exe with its DLLs in bin, finding the installed
+# .mexw64 deliverables in share/zevk/toolbox by itself.
+prefix="$(mktemp -d)"
+cmake --install "$dir64" --prefix "$prefix" >/dev/null
+for f in bin/zevk.exe bin/zevk_host.dll bin/libmx.dll bin/libmex.dll share/zevk/zevk_setup.m \
+         share/zevk/toolbox/ZEVK_IC.m share/zevk/toolbox/Contents.m; do
+  [[ -f "$prefix/$f" ]] || { echo "FAIL: $f not installed"; exit 1; }
+done
+[[ $(ls "$prefix"/share/zevk/toolbox/ZEVK_*.mexw64 | wc -l) == 39 ]] || { echo "FAIL: installed deliverables"; exit 1; }
+out=$(bash "$root/cmake/wine-run.sh" /usr/lib/wine/wine64 "$dir64/wineprefix" "$prefix/bin/zevk.exe" sizes ZEVK_IC 0.01 '[3 5]' 7 3 --json)
+[[ "$out" == '{"sizes":[0,0,2,3,0,0,1,4'* ]] || { echo "FAIL: installed zevk.exe: $out"; exit 1; }
+WINEPREFIX="$dir64/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+rm -rf "$prefix"
+echo "Windows install layout checked"
 
 echo "=== $dir32 (Windows, 32-bit)"
 cmake --no-warn-unused-cli -S "$root" -B "$dir32" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DZEVK_BUILD_32=ON \
