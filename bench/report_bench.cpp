@@ -10,7 +10,8 @@
 namespace {
 
 void BM_HtmlReport(benchmark::State& state) {
-    const auto model = zevk::cli::parseModel(zevk::bench::generateModel(static_cast<int>(state.range(0))), "bench.json");
+    const auto model =
+        zevk::cli::parseModel(zevk::bench::generateModel(static_cast<int>(state.range(0))), "bench.json");
     const auto compiled = zevk::cli::compileModel(model);
     if (compiled["errors"] != 0) {
         state.SkipWithError("the generated model does not compile clean");

@@ -87,6 +87,15 @@ std::string number(double v) {
     return s.str();
 }
 
+// A member of a JSON object, or null when it has none: the compiled result
+// is read without assuming more of its shape than each picture needs.
+const json& field(const json& j, const char* key) {
+    static const json none;
+    if (!j.is_object()) return none;
+    const auto it = j.find(key);
+    return it == j.end() ? none : *it;
+}
+
 std::string text(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 // ---- what each instance looks like --------------------------------------
@@ -106,11 +115,11 @@ struct Rate {
 };
 
 Rate rateOf(const json& block) {
-    const json& st = block["sampleTime"];
+    const json& st = field(block, "sampleTime");
     if (!st.is_object()) return {};
-    const std::string kind = text(st["kind"]);
-    if (kind == "discrete" && st["period"].is_number() && st["offset"].is_number()) {
-        return {Kind::Periodic, st["period"].get<double>(), st["offset"].get<double>()};
+    const std::string kind = text(field(st, "kind"));
+    if (kind == "discrete" && field(st, "period").is_number() && field(st, "offset").is_number()) {
+        return {Kind::Periodic, field(st, "period").get<double>(), field(st, "offset").get<double>()};
     }
     if (kind == "continuous") return {Kind::Continuous};
     if (kind == "async") return {Kind::Async};
@@ -172,13 +181,14 @@ std::string kindColour(Kind k) {
 
 // "uint16", "uint8 [2x4]", "int32 [3]"; a "?" marks what never settled.
 std::string valueText(const json& port) {
-    std::string s = port["type"].is_string() ? port["type"].get<std::string>() : "?";
-    if (port["type"].is_string() && !port.value("typeSettled", false)) s += "?";
+    std::string s = field(port, "type").is_string() ? field(port, "type").get<std::string>() : "?";
+    if (field(port, "type").is_string() && !port.value("typeSettled", false)) s += "?";
     std::string size;
-    if (port["dims"].is_array()) {
-        for (const auto& d : port["dims"]) size += (size.empty() ? "" : "x") + d.dump();
-    } else if (port["width"].is_number_integer() && port["width"].get<long>() >= 0) {
-        if (port["width"].get<long>() != 1 || !port.value("sizeSettled", false)) size = port["width"].dump();
+    if (field(port, "dims").is_array()) {
+        for (const auto& d : field(port, "dims")) size += (size.empty() ? "" : "x") + d.dump();
+    } else if (field(port, "width").is_number_integer() && field(port, "width").get<long>() >= 0) {
+        if (field(port, "width").get<long>() != 1 || !port.value("sizeSettled", false))
+            size = field(port, "width").dump();
     } else {
         size = "?";
     }
@@ -203,18 +213,18 @@ std::pair<std::string, int> splitEndpoint(const std::string& e) {
 class Picture {
 public:
     explicit Picture(const json& c) : c_(c) {
-        const json& blocks = c_["blocks"];
-        const std::string model = text(c_["model"]);
+        const json& blocks = field(c_, "blocks");
+        const std::string model = text(field(c_, "model"));
         for (size_t i = 0; i < blocks.size(); ++i) {
-            const std::string name = text(blocks[i]["name"]);
+            const std::string name = text(field(blocks[i], "name"));
             byName_[name] = i;
             byTag_[model + "/" + name] = i;
         }
         severity_.assign(blocks.size(), Severity::None);
-        for (const auto& d : c_["diagnostics"]) {
+        for (const auto& d : field(c_, "diagnostics")) {
             const auto at = instanceOf(d);
             if (!at) continue;
-            const std::string sev = text(d["severity"]);
+            const std::string sev = text(field(d, "severity"));
             if (sev == "error") severity_[*at] = Severity::Error;
             if (sev == "warning" && severity_[*at] == Severity::None) severity_[*at] = Severity::Warning;
         }
@@ -227,9 +237,9 @@ public:
         size_t periodic = 0;
         std::map<Rate, size_t> entryOf;
         for (const auto& [rate, count] : counts) {
-            LegendEntry e{rate, rate.kind == Kind::Periodic
-                                    ? kRateColours[periodic++ % std::size(kRateColours)]
-                                    : kindColour(rate.kind),
+            LegendEntry e{rate,
+                          rate.kind == Kind::Periodic ? kRateColours[periodic++ % std::size(kRateColours)]
+                                                      : kindColour(rate.kind),
                           kindLabel(rate), count};
             entryOf[rate] = legend_.size();
             legend_.push_back(std::move(e));
@@ -237,13 +247,13 @@ public:
         for (const Rate& r : rates) legendOf_.push_back(entryOf[r]);
     }
 
-    const json& blocks() const { return c_["blocks"]; }
+    const json& blocks() const { return field(c_, "blocks"); }
     const std::vector<LegendEntry>& legend() const { return legend_; }
     const LegendEntry& legendOf(size_t i) const { return legend_[legendOf_[i]]; }
     Severity severity(size_t i) const { return severity_[i]; }
 
     std::optional<size_t> instanceOf(const json& diagnostic) const {
-        auto it = byTag_.find(text(diagnostic["instance"]));
+        auto it = byTag_.find(text(field(diagnostic, "instance")));
         if (it == byTag_.end()) return std::nullopt;
         return it->second;
     }
@@ -279,28 +289,29 @@ void Picture::forEachLine(F f) const {
     size_t k = 0;
     const json& b = blocks();
     for (size_t i = 0; i < b.size(); ++i) {
-        for (const auto& in : b[i]["inputs"]) {
-            if (!in["from"].is_string()) continue;
-            const auto [name, port] = splitEndpoint(in["from"].get<std::string>());
+        for (const auto& in : field(b[i], "inputs")) {
+            if (!field(in, "from").is_string()) continue;
+            const auto [name, port] = splitEndpoint(field(in, "from").get<std::string>());
             const auto from = instanceNamed(name);
             if (!from || port < 0) continue;
-            f("e" + std::to_string(k++), *from, port, i, in["port"].get<int>());
+            f("e" + std::to_string(k++), *from, port, i, field(in, "port").get<int>());
         }
     }
 }
 
 std::string Picture::nodeDot(size_t i) const {
     const json& b = blocks()[i];
-    const json& ins = b["inputs"];
-    const json& outs = b["outputs"];
+    const json& ins = field(b, "inputs");
+    const json& outs = field(b, "outputs");
     std::string label = R"(<TABLE BORDER="0" CELLBORDER="0" CELLSPACING="0" CELLPADDING="2">)";
-    label += R"(<TR><TD COLSPAN="2"><B>)" + graphvizText(text(b["name"])) + "</B></TD></TR>";
-    label += R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(text(b["block"])) + "</FONT></TD></TR>";
+    label += R"(<TR><TD COLSPAN="2"><B>)" + graphvizText(text(field(b, "name"))) + "</B></TD></TR>";
+    label +=
+        R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(text(field(b, "block"))) + "</FONT></TD></TR>";
     const size_t rows = std::max(ins.size(), outs.size());
     auto cell = [](const json& ports, size_t r, const char* side) {
         if (r >= ports.size()) return std::string("<TD></TD>");
         const json& p = ports[r];
-        const std::string n = std::to_string(p["port"].get<int>());
+        const std::string n = std::to_string(field(p, "port").get<int>());
         const bool input = side[0] == 'i';
         std::string td = "<TD PORT=\"" + std::string(side) + n + "\" ALIGN=\"" + (input ? "LEFT" : "RIGHT") + "\"";
         if (!settled(p)) return td + R"( BGCOLOR="#FFFFFF"><FONT COLOR=")" + kErrorColour + "\">" + n + "?</FONT></TD>";
@@ -339,8 +350,9 @@ std::string Picture::dot() const {
     for (size_t i = 0; i < b.size(); ++i) g += nodeDot(i);
     std::set<std::pair<size_t, int>> labelled;
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        const json& outs = b[from]["outputs"];
-        const auto p = std::find_if(outs.begin(), outs.end(), [&](const json& o) { return o["port"] == fromPort; });
+        const json& outs = field(b[from], "outputs");
+        const auto p =
+            std::find_if(outs.begin(), outs.end(), [&](const json& o) { return field(o, "port") == fromPort; });
         const bool known = p != outs.end();
         const bool ok = known && settled(*p);
         g += "  " + nodeId(from) + ":o" + std::to_string(fromPort) + ":e -> " + nodeId(to) + ":i" +
@@ -356,13 +368,13 @@ std::string Picture::dot() const {
     for (size_t i = 0; i < b.size(); ++i) {
         if (!b[i].contains("runs")) continue;
         std::string from = nodeId(i);
-        for (const auto& o : b[i]["outputs"]) {
-            if (o["typeId"] == 9) {
-                from += ":o" + std::to_string(o["port"].get<int>()) + ":e";
+        for (const auto& o : field(b[i], "outputs")) {
+            if (field(o, "typeId") == 9) {
+                from += ":o" + std::to_string(field(o, "port").get<int>()) + ":e";
                 break;
             }
         }
-        for (const auto& name : b[i]["runs"]) {
+        for (const auto& name : field(b[i], "runs")) {
             const auto to = instanceNamed(text(name));
             if (!to) continue;
             g += "  " + from + " -> " + nodeId(*to) + " [id=\"f" + std::to_string(k++) +
@@ -375,15 +387,15 @@ std::string Picture::dot() const {
 
 std::string Picture::hoverText(size_t i) const {
     const json& b = blocks()[i];
-    std::string t = text(b["name"]) + " (" + text(b["block"]) + ")\n";
+    std::string t = text(field(b, "name")) + " (" + text(field(b, "block")) + ")\n";
     if (!b.value("compiled", false)) return t + "not compiled";
-    t += "sample time " + text(b["sampleTime"]["text"]) + "\n";
+    t += "sample time " + text(field(field(b, "sampleTime"), "text")) + "\n";
     t += "parameters:";
-    for (const auto& p : b["params"]) t += " " + text(p);
+    for (const auto& p : field(b, "params")) t += " " + text(p);
     for (const char* side : {"inputs", "outputs"}) {
         for (const auto& p : b[side]) {
-            t += std::string("\n") + (side[0] == 'i' ? "in " : "out ") + std::to_string(p["port"].get<int>()) + ": " +
-                 valueText(p);
+            t += std::string("\n") + (side[0] == 'i' ? "in " : "out ") + std::to_string(field(p, "port").get<int>()) +
+                 ": " + valueText(p);
         }
     }
     return t;
@@ -393,8 +405,8 @@ std::map<std::string, std::string> Picture::hoverTexts() const {
     std::map<std::string, std::string> texts;
     for (size_t i = 0; i < blocks().size(); ++i) texts[nodeId(i)] = hoverText(i);
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        texts[id] = text(blocks()[from]["name"]) + ":" + std::to_string(fromPort) + " -> " +
-                    text(blocks()[to]["name"]) + ":" + std::to_string(toPort);
+        texts[id] = text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort) + " -> " +
+                    text(field(blocks()[to], "name")) + ":" + std::to_string(toPort);
     });
     return texts;
 }
@@ -480,11 +492,13 @@ std::string instanceLink(size_t i, const std::string& shown) {
 std::string legendHtml(const Picture& pic) {
     std::string h = "<ul id=\"legend\">\n";
     for (const auto& e : pic.legend()) {
-        h += std::string("<li class=\"legend-entry ") + (e.rate.kind == Kind::Periodic ? "legend-rate" : "legend-kind") +
-             "\" data-count=\"" + std::to_string(e.count) + "\"" +
-             (e.rate.kind == Kind::Periodic ? " data-period=\"" + number(e.rate.period) + "\"" : "") + "><span class=\"swatch\" style=\"background:" + e.colour +
-             (e.rate.kind == Kind::Unsettled ? ";border-style:dashed" : "") + "\"></span>" + escape(e.label) + " &middot; " + std::to_string(e.count) +
-             (e.count == 1 ? " instance" : " instances") + "</li>\n";
+        h += std::string("<li class=\"legend-entry ") +
+             (e.rate.kind == Kind::Periodic ? "legend-rate" : "legend-kind") + "\" data-count=\"" +
+             std::to_string(e.count) + "\"" +
+             (e.rate.kind == Kind::Periodic ? " data-period=\"" + number(e.rate.period) + "\"" : "") +
+             "><span class=\"swatch\" style=\"background:" + e.colour +
+             (e.rate.kind == Kind::Unsettled ? ";border-style:dashed" : "") + "\"></span>" + escape(e.label) +
+             " &middot; " + std::to_string(e.count) + (e.count == 1 ? " instance" : " instances") + "</li>\n";
     }
     h += std::string("<li class=\"legend-frame\"><span class=\"swatch frame\" style=\"border-color:") + kErrorColour +
          "\"></span>error</li>\n";
@@ -494,18 +508,18 @@ std::string legendHtml(const Picture& pic) {
 }
 
 std::string diagnosticsHtml(const Picture& pic, const json& c) {
-    const json& diags = c["diagnostics"];
+    const json& diags = field(c, "diagnostics");
     if (diags.empty()) return "<p>No diagnostics.</p>\n";
     std::string h = "<ol id=\"diagnostics\">\n";
     for (const auto& d : diags) {
-        const std::string sev = text(d["severity"]);
+        const std::string sev = text(field(d, "severity"));
         h += "<li class=\"diag " + escape(sev) + "\"><span class=\"sev\">" + escape(sev) + "</span> ";
         const auto at = pic.instanceOf(d);
-        h += at ? instanceLink(*at, text(d["instance"])) : escape(text(d["instance"]));
-        if (d.contains("block")) h += " (" + escape(text(d["block"])) + ")";
-        h += ": " + escape(text(d["message"]));
-        if (d.contains("during")) h += " <span class=\"during\">[" + escape(text(d["during"])) + "]</span>";
-        if (d["line"].is_number()) h += " <span class=\"during\">(line " + d["line"].dump() + ")</span>";
+        h += at ? instanceLink(*at, text(field(d, "instance"))) : escape(text(field(d, "instance")));
+        if (d.contains("block")) h += " (" + escape(text(field(d, "block"))) + ")";
+        h += ": " + escape(text(field(d, "message")));
+        if (d.contains("during")) h += " <span class=\"during\">[" + escape(text(field(d, "during"))) + "]</span>";
+        if (field(d, "line").is_number()) h += " <span class=\"during\">(line " + field(d, "line").dump() + ")</span>";
         h += "</li>\n";
     }
     return h + "</ol>\n";
@@ -514,33 +528,35 @@ std::string diagnosticsHtml(const Picture& pic, const json& c) {
 std::string instanceHtml(const Picture& pic, size_t i) {
     const json& b = pic.blocks()[i];
     std::string h = "<section class=\"instance\" id=\"t-" + Picture::nodeId(i) + "\">\n<h3>" +
-                    instanceLink(i, text(b["name"])) + " <small>" + escape(text(b["block"])) + "</small></h3>\n<p>";
+                    instanceLink(i, text(field(b, "name"))) + " <small>" + escape(text(field(b, "block"))) +
+                    "</small></h3>\n<p>";
     if (!b.value("compiled", false)) return h + "Not compiled.</p>\n</section>\n";
-    h += "Sample time <code>" + escape(text(b["sampleTime"]["text"])) + "</code>";
-    if (b["sampleTime"].contains("inheritedFrom")) h += " (from " + escape(text(b["sampleTime"]["inheritedFrom"])) + ")";
-    if (b.contains("task")) h += "; runs in task " + escape(text(b["task"]));
+    h += "Sample time <code>" + escape(text(field(field(b, "sampleTime"), "text"))) + "</code>";
+    if (field(b, "sampleTime").contains("inheritedFrom"))
+        h += " (from " + escape(text(field(field(b, "sampleTime"), "inheritedFrom"))) + ")";
+    if (b.contains("task")) h += "; runs in task " + escape(text(field(b, "task")));
     if (b.contains("runs")) {
         h += "; runs";
-        for (const auto& r : b["runs"]) h += " " + escape(text(r));
+        for (const auto& r : field(b, "runs")) h += " " + escape(text(r));
     }
     h += ". Parameters:";
-    for (const auto& p : b["params"]) h += " <code>" + escape(text(p)) + "</code>";
-    if (b["params"].empty()) h += " none";
+    for (const auto& p : field(b, "params")) h += " <code>" + escape(text(p)) + "</code>";
+    if (field(b, "params").empty()) h += " none";
     h += ".</p>\n";
-    if (b["inputs"].empty() && b["outputs"].empty()) return h + "<p>No ports.</p>\n</section>\n";
+    if (field(b, "inputs").empty() && field(b, "outputs").empty()) return h + "<p>No ports.</p>\n</section>\n";
     h += "<table class=\"ports\"><tr><th>Port</th><th>Value</th><th>Sample time</th><th>Line</th></tr>\n";
     for (const char* side : {"inputs", "outputs"}) {
         const bool input = side[0] == 'i';
         for (const auto& p : b[side]) {
             std::string line;
             if (input) {
-                line = p["from"].is_string() ? "&larr; " + escape(text(p["from"])) : "not connected";
+                line = field(p, "from").is_string() ? "&larr; " + escape(text(field(p, "from"))) : "not connected";
             } else {
-                for (const auto& to : p["to"]) line += (line.empty() ? "&rarr; " : ", ") + escape(text(to));
+                for (const auto& to : field(p, "to")) line += (line.empty() ? "&rarr; " : ", ") + escape(text(to));
             }
             h += std::string("<tr") + (settled(p) ? "" : " class=\"unsettled\"") + "><td>" + (input ? "in " : "out ") +
-                 std::to_string(p["port"].get<int>()) + "</td><td>" + escape(valueText(p)) + "</td><td>" +
-                 escape(text(p["sampleTime"])) + "</td><td>" + line + "</td></tr>\n";
+                 std::to_string(field(p, "port").get<int>()) + "</td><td>" + escape(valueText(p)) + "</td><td>" +
+                 escape(text(field(p, "sampleTime"))) + "</td><td>" + line + "</td></tr>\n";
         }
     }
     return h + "</table>\n</section>\n";
@@ -552,16 +568,16 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
     // Inline, the document's prolog and comments before the <svg> go.
     svg.erase(0, std::min(svg.find("<svg"), svg.size()));
 
-    const std::string model = escape(text(c["model"]));
+    const std::string model = escape(text(field(c, "model")));
     const int errors = c.value("errors", 0), warnings = c.value("warnings", 0);
     std::string status = errors ? std::to_string(errors) + (errors == 1 ? " error" : " errors") : "compiled clean";
     if (warnings) status += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
 
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     h += "<title>" + model + " &ndash; zevk compile</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-    h += "<h1>" + model + "</h1>\n<p>" + escape(text(c["file"])) + ": " + std::to_string(c["blocks"].size()) +
-         " instances, " + c["lines"].dump() + " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" +
-         status + "</span></p>\n";
+    h += "<h1>" + model + "</h1>\n<p>" + escape(text(field(c, "file"))) + ": " +
+         std::to_string(field(c, "blocks").size()) + " instances, " + field(c, "lines").dump() +
+         " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" + status + "</span></p>\n";
     h += "<h2>Rates</h2>\n" + legendHtml(pic);
     h += "<h2>Diagram</h2>\n<div id=\"diagram\">\n" + svg + "</div>\n";
     h += "<h2>Diagnostics</h2>\n" + diagnosticsHtml(pic, c);
@@ -597,7 +613,7 @@ bool writePictures(const json& compiled, const PictureFiles& files, std::ostream
         const std::string svg = svgOf(pic);
         if (!files.svg.empty() && !write(files.svg, svg)) return false;
         if (!files.html.empty() && !write(files.html, htmlPage(pic, compiled, svg))) return false;
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
         err << "zevk: " << e.what() << "\n";
         return false;
     }

@@ -4,10 +4,9 @@
 // Everything is drawn from the compiled result alone.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace zevk::cli {
 
