@@ -10,7 +10,7 @@ function memory_bound(mexdir)
   families = {'ZEVK_TCC_PWM', 'ZEVK_BUS_SPI', 'ZEVK_Lcd_Output', 'ZEVK_PWM_HighSpeed', 'ZEVK_UART_Rx', ...
               'ZEVK_UART_Tx', 'ZEVK_UART_TxMatlab', 'ZEVK_IC', 'ZEVK_ADC', 'ZEVK_Interrupt', ...
               'ZEVK_IdleTask', 'ZEVK_Reset', 'ZEVK_Master'};
-  big = int8(zeros(1, 2e7));
+  big = ones(1, 2e7, 'int8');  % made in place: no double-precision copy on the way
   base = proc_status_kb('VmRSS');
   for f = 1:numel(families)
     name = families{f};
