@@ -1,5 +1,6 @@
 #include "host/mxarray.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -186,10 +187,10 @@ double loadAs(mxClassID id, const std::vector<unsigned char>& bytes, size_t i) {
 std::string number(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-    std::ostringstream s;
-    s.precision(17);
-    s << v;
-    return s.str();
+    // The shortest text that reads back as the same double.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace

@@ -269,6 +269,31 @@ TEST(Compile, InheritedRatesAndTasks) {
     EXPECT_EQ(warnings[1]["instance"], "m/d");
 }
 
+// Parameters written with the model's variables and arithmetic reach the
+// block as their values, and the report shows both.
+TEST(Compile, ParametersUseVariablesAndArithmetic) {
+    json c = compile(R"({"name": "m",
+      "variables": {"Tslow": "Ts*Np", "Ts": "1/50e3", "Np": 5},
+      "blocks": [
+        {"name": "a", "block": "ZEVK_Digital_Input", "params": ["[Ts 0]", "[]", "[8]", "0"]},
+        {"name": "b", "block": "ZEVK_ADC", "params": ["Tslow", "[]", "[5]", "0", "[Np - 2]"]},
+        {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}
+      ],
+      "lines": [{"from": "a:0", "to": "r:0"}]})");
+    EXPECT_EQ(c["errors"], 0) << listing(c);
+    EXPECT_EQ(block(c, "a")["sampleTime"]["period"], 2e-5);
+    EXPECT_EQ(block(c, "b")["sampleTime"]["period"], 1e-4);
+    EXPECT_EQ(out(c, "b", 0)["width"], 3);
+    EXPECT_EQ(block(c, "a")["params"][0], "[Ts 0]");
+    EXPECT_EQ(block(c, "a")["values"][0], "[2e-05 0]");
+    EXPECT_EQ(block(c, "b")["values"], json({"1e-04", "[]", "5", "0", "3"}));
+    std::ostringstream report;
+    cli::printCompileReport(report, c);
+    EXPECT_NE(report.str().find("a  ZEVK_Digital_Input  ([Ts 0] = [2e-05 0], [], [8], 0)"), std::string::npos)
+        << report.str();
+    EXPECT_NE(report.str().find("(Tslow = 1e-04, [], [5], 0, [Np - 2] = 3)"), std::string::npos) << report.str();
+}
+
 // Not models: each problem with its line (and column).
 TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
     struct Case {
@@ -283,7 +308,7 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\n \"blocks\": []\n}", 1, "missing \"name\""},
         {"{\"name\": \"m\",\n \"blocks\": [],\n \"extra\": 1}", 3, "unknown key \"extra\""},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\",\n  \"params\": [\"[1 2\"]}]}", 3,
-         "/blocks/0/params/0: not a MATLAB literal"},
+         "/blocks/0/params/0: parameter 0 of \"a\": expected ']'"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"../lib/x\"}]}", 2, "must be a deliverable name"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\"},\n {\"name\": \"a\", \"block\": "
          "\"ZEVK_Reset\"}]}",
@@ -299,6 +324,15 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\", \"task\": \"a\"}]}", 2,
          "its own task"},
         {"{\"name\": \"m/x\", \"blocks\": []}", 1, "must not contain '/'"},
+        {"{\"name\": \"m\", \"variables\": {\"Ts\": \"1e-3\"}, \"blocks\": [\n {\"name\": \"a\", \"block\": "
+         "\"ZEVK_Reset\", \"params\": [\"[Tz 0]\"]}]}",
+         2, "/blocks/0/params/0: parameter 0 of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\""},
+        {"{\"name\": \"m\", \"variables\": {\n \"A\": \"B\", \"B\": \"2*A\"}, \"blocks\": []}", 2,
+         "/variables/B: variable 'B': variables refer to each other in a cycle: A -> B -> A"},
+        {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"blocks\": []}", 2,
+         "variable 'Ts': '/' gives a result that is not finite (Inf)"},
+        {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
+        {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);

@@ -91,7 +91,26 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, NumericLiteral, testing::Values(
     NumericCase{"2 ^ -1", mxDOUBLE_CLASS, 1, 1, {0.5}, {}},
     NumericCase{"2^3^2", mxDOUBLE_CLASS, 1, 1, {64}, {}},
     NumericCase{"1 - 2", mxDOUBLE_CLASS, 1, 1, {-1}, {}},
-    NumericCase{"1 -2", mxDOUBLE_CLASS, 1, 1, {-1}, {}}));
+    NumericCase{"1 -2", mxDOUBLE_CLASS, 1, 1, {-1}, {}},
+    NumericCase{"1/50e3", mxDOUBLE_CLASS, 1, 1, {1 / 50e3}, {}},
+    NumericCase{"1 + 2*3", mxDOUBLE_CLASS, 1, 1, {7}, {}},
+    NumericCase{"(1 + 2)*3", mxDOUBLE_CLASS, 1, 1, {9}, {}},
+    NumericCase{"8/2/2", mxDOUBLE_CLASS, 1, 1, {2}, {}},
+    NumericCase{"2*-3", mxDOUBLE_CLASS, 1, 1, {-6}, {}},
+    NumericCase{"-2^2*3", mxDOUBLE_CLASS, 1, 1, {-12}, {}},
+    NumericCase{"2^(1+1)", mxDOUBLE_CLASS, 1, 1, {4}, {}},
+    NumericCase{"((2))", mxDOUBLE_CLASS, 1, 1, {2}, {}},
+    NumericCase{"2i*2i", mxDOUBLE_CLASS, 1, 1, {-4}, {0}},
+    NumericCase{"int8(7)/2", mxINT8_CLASS, 1, 1, {4}, {}},
+    NumericCase{"int8(1)/0", mxINT8_CLASS, 1, 1, {127}, {}},
+    NumericCase{"Inf*2", mxDOUBLE_CLASS, 1, 1, {kInf}, {}},
+    NumericCase{"NaN+1", mxDOUBLE_CLASS, 1, 1, {kNaN}, {}},
+    // Spaces split elements before a sign only, and never inside parentheses.
+    NumericCase{"[1 *2]", mxDOUBLE_CLASS, 1, 1, {2}, {}},
+    NumericCase{"[4 /2 -1]", mxDOUBLE_CLASS, 1, 2, {2, -1}, {}},
+    NumericCase{"[(1 -2) 3]", mxDOUBLE_CLASS, 1, 2, {-1, 3}, {}},
+    NumericCase{"[1 (2)]", mxDOUBLE_CLASS, 1, 2, {1, 2}, {}},
+    NumericCase{"[2*3 -1/2]", mxDOUBLE_CLASS, 1, 2, {6, -0.5}, {}}));
 
 INSTANTIATE_TEST_SUITE_P(Complex, NumericLiteral, testing::Values(
     NumericCase{"1+2i", mxDOUBLE_CLASS, 1, 1, {1}, {2}},
@@ -332,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(Syntax, MalformedLiteral, testing::Values(
     ErrorCase{"i", 0, "unknown name 'i'"},
     ErrorCase{"Infinity", 0, "unknown name 'Infinity'"},
     ErrorCase{"True", 0, "unknown name 'True'"},
-    ErrorCase{"(1)", 0, "unexpected '('"},
+    ErrorCase{"(1", 2, "expected ')' to close the '(' at position 0"},
+    ErrorCase{"()", 1, "unexpected ')'"},
     ErrorCase{"true(2)", 4, "unexpected '('"},
     ErrorCase{"'abc", 4, "expected a closing ' for the text opened at position 0"},
     ErrorCase{"{'ab\ncd'}", 4, "text opened at position 1"},
@@ -366,7 +386,15 @@ INSTANTIATE_TEST_SUITE_P(Operators, MalformedLiteral, testing::Values(
     ErrorCase{"'a' - 1", 4, "'-' needs a scalar number"},
     ErrorCase{"-'a'", 0, "'-' needs a number"},
     ErrorCase{"{1} + 1", 4, "'+' needs a scalar number"},
-    ErrorCase{"int8(1) + int16(1)", 8, "cannot combine"}));
+    ErrorCase{"int8(1) + int16(1)", 8, "cannot combine"},
+    ErrorCase{"[1 2]*2", 5, "'*' needs a scalar number"},
+    ErrorCase{"1/0", 1, "'/' gives a result that is not finite (Inf)"},
+    ErrorCase{"0/0", 1, "not finite (NaN)"},
+    ErrorCase{"2^1024", 1, "'^' gives a result that is not finite"},
+    ErrorCase{"1e308*10", 5, "'*' gives a result that is not finite"},
+    ErrorCase{"-1e308 - 1e308", 7, "'-' gives a result that is not finite"},
+    ErrorCase{"single(1e38)*10", 12, "not finite"},
+    ErrorCase{"2 * ", 4, "expected a value"}));
 
 INSTANTIATE_TEST_SUITE_P(Casts, MalformedLiteral, testing::Values(
     ErrorCase{"int8", 4, "expected '(' after 'int8'"},
@@ -391,6 +419,47 @@ TEST(Literal, DeepNestingIsBoundedNotACrash) {
     LiteralError error;
     EXPECT_EQ(parseLiteral(deep, &error), nullptr);
     EXPECT_NE(error.message.find("nested too deeply"), std::string::npos) << error.message;
+}
+
+// Names beyond the built-in ones come from the lookup, anywhere a value may
+// stand, with the spacing rules of a literal.
+TEST(Literal, VariablesFromTheLookup) {
+    auto ts = zevk::host::makeScalar(50e-6);
+    auto np = zevk::host::makeScalar(3);
+    auto bus = zevk::host::makeChar("BusA");
+    auto lookup = [&](std::string_view name) -> const mxArray* {
+        if (name == "Ts") return ts.get();
+        if (name == "Np") return np.get();
+        if (name == "Bus") return bus.get();
+        if (name == "Broken") throw LiteralError{0, "variable 'Broken' has an error"};
+        return nullptr;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ts", "5e-05"},           {"[Ts 0]", "[5e-05 0]"},     {"[-Np 5]", "[-3 5]"},
+        {"[Np -1]", "[3 -1]"},     {"[Np - 1]", "2"},           {"Ts*Np^2/Np/3", "5e-05"},
+        {"int8(Np)", "int8(3)"},   {"{Bus}", "{'BusA'}"},       {"pi", "3.141592653589793"},
+        {"NaN", "NaN"},
+    };
+    for (const auto& [text, want] : cases) {
+        LiteralError error;
+        auto a = parseLiteral(text, &error, lookup);
+        ASSERT_NE(a, nullptr) << text << ": " << error.message;
+        EXPECT_EQ(toLiteral(a.get()), want) << text;
+    }
+    LiteralError error;
+    EXPECT_EQ(parseLiteral("[1 Tz]", &error, lookup), nullptr);
+    EXPECT_EQ(error.position, 3u);
+    EXPECT_EQ(error.message, "unknown variable 'Tz'");
+    EXPECT_EQ(parseLiteral("2*Broken", &error, lookup), nullptr);
+    EXPECT_EQ(error.position, 2u);
+    EXPECT_EQ(error.message, "variable 'Broken' has an error");
+}
+
+TEST(Literal, BuiltinNamesAreNotVariables) {
+    for (const char* name : {"NaN", "nan", "Inf", "pi", "true", "false", "i", "j", "int8", "logical", "double"}) {
+        EXPECT_TRUE(zevk::cli::builtinName(name)) << name;
+    }
+    for (const char* name : {"Ts", "Pi", "int", "x1"}) EXPECT_FALSE(zevk::cli::builtinName(name)) << name;
 }
 
 TEST(Literal, ErrorOutputIsOptional) {

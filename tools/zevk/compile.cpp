@@ -1,11 +1,14 @@
 #include "tools/zevk/compile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <deque>
 #include <iomanip>
 #include <map>
 #include <sstream>
+
+#include "tools/zevk/literal.h"
 
 namespace zevk::cli {
 
@@ -779,6 +782,9 @@ private:
             b["name"] = in.model->name;
             b["block"] = in.model->block;
             b["params"] = in.model->paramTexts;
+            json values = json::array();
+            for (const auto& p : in.model->params) values.push_back(host::toLiteral(p.get()));
+            b["values"] = std::move(values);
             b["compiled"] = in.ok;
             b["sampleTime"] = in.ok ? in.sampleTime.toJson() : json(nullptr);
             if (in.model->task) b["task"] = m_.blocks[*in.model->task].name;
@@ -843,6 +849,24 @@ std::string sizeText(const json& port) {
     return port["width"].is_null() ? "-" : port["width"].dump();
 }
 
+// "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
+// it took where it is more than a literal: it uses variables or arithmetic.
+std::string paramsText(const json& b) {
+    std::string s = "(";
+    for (size_t k = 0; k < b["params"].size(); ++k) {
+        const std::string written = b["params"][k].get<std::string>();
+        s += (k ? ", " : "") + written;
+        bool arithmetic = written.find_first_of("*/^") != std::string::npos;
+        for (size_t i = 0; i < written.size(); ++i) {
+            arithmetic = arithmetic || (written[i] == '(' && (i == 0 || !std::isalnum(static_cast<unsigned char>(written[i - 1]))));
+        }
+        if (arithmetic || !parseLiteral(written, nullptr)) {
+            s += " = " + b["values"][k].get<std::string>();
+        }
+    }
+    return s + ")";
+}
+
 }  // namespace
 
 void printCompileReport(std::ostream& out, const json& c) {
@@ -854,6 +878,7 @@ void printCompileReport(std::ostream& out, const json& c) {
             out << "  (not compiled)\n";
             continue;
         }
+        out << "  " << paramsText(b);
         out << "  sample time " << b["sampleTime"]["text"].get<std::string>();
         if (b["sampleTime"].contains("inheritedFrom")) {
             out << " (from " << b["sampleTime"]["inheritedFrom"].get<std::string>() << ")";

@@ -140,6 +140,25 @@ void requireScalarNumbers(const Value& a, const Value& b, char op, size_t opPos)
         fail(opPos, std::string("'") + op + "' needs a scalar number on each side");
 }
 
+bool finite(const Value& v) {
+    return std::isfinite(v.re[0]) && std::isfinite(v.imagAt(0));
+}
+
+// Overflow or a division by zero is a mistake in a dialog; NaN and Inf
+// written as such, or taking part in the operation, keep their meaning.
+Value checkedResult(Value r, const Value& a, const Value& b, char op, size_t opPos) {
+    if (!finite(r) && finite(a) && finite(b))
+        fail(opPos, std::string("'") + op + "' gives a result that is not finite (" +
+                        (std::isnan(r.re[0]) || std::isnan(r.imagAt(0)) ? "NaN" : "Inf") + ")");
+    return r;
+}
+
+std::complex<double> complexOf(const Value& v) { return {v.re[0], v.imagAt(0)}; }
+
+Value fromComplex(std::complex<double> z, bool complex) {
+    return complex ? complexNumber(z) : number(z.real());
+}
+
 Value applySign(Value v, bool negate, size_t opPos) {
     if (v.kind != Value::Kind::Numeric)
         fail(opPos, std::string("'") + (negate ? '-' : '+') + "' needs a number");
@@ -162,7 +181,21 @@ Value addOrSubtract(const Value& a, const Value& b, char op, size_t opPos) {
         r.im = {a.imagAt(0) + sign * b.imagAt(0)};
     }
     convert(r, cls);
-    return r;
+    return checkedResult(std::move(r), a, b, op, opPos);
+}
+
+Value multiplyOrDivide(const Value& a, const Value& b, char op, size_t opPos) {
+    requireScalarNumbers(a, b, op, opPos);
+    mxClassID cls = arithmeticClass(a, b, opPos);
+    const bool complex = a.complex || b.complex;
+    Value r;
+    if (complex) {
+        r = fromComplex(op == '*' ? complexOf(a) * complexOf(b) : complexOf(a) / complexOf(b), true);
+    } else {
+        r = number(op == '*' ? a.re[0] * b.re[0] : a.re[0] / b.re[0]);
+    }
+    convert(r, cls);
+    return checkedResult(std::move(r), a, b, op, opPos);
 }
 
 Value power(const Value& base, const Value& exponent, size_t opPos) {
@@ -190,7 +223,7 @@ Value power(const Value& base, const Value& exponent, size_t opPos) {
         r = complexNumber(std::pow(b, e));
     }
     convert(r, cls);
-    return r;
+    return checkedResult(std::move(r), base, exponent, '^', opPos);
 }
 
 Value cast(Value v, mxClassID cls, const std::string& name, size_t argPos) {
@@ -262,6 +295,33 @@ ArrayPtr toArray(Value v) {
     return a;
 }
 
+// A looked-up value back in the parser's form.
+Value fromArray(const mxArray* a, size_t position) {
+    Value v;
+    if (a->dims.size() != 2) fail(position, "a value of more than two dimensions cannot take part here");
+    v.rows = a->dims[0];
+    v.cols = a->dims[1];
+    v.cls = a->classId;
+    const size_t n = host::numel(a);
+    if (a->classId == mxCELL_CLASS) {
+        v.kind = Value::Kind::Cell;
+        v.cell = host::clone(a);
+    } else if (a->classId == mxCHAR_CLASS) {
+        v.kind = Value::Kind::Char;
+        if (v.rows > 1) fail(position, "character arrays with more than one row are not supported");
+        for (size_t i = 0; i < n; ++i) v.text += static_cast<char>(host::getElement(a, i));
+    } else if (host::isNumericClass(a->classId) || a->classId == mxLOGICAL_CLASS) {
+        v.complex = a->complex;
+        for (size_t i = 0; i < n; ++i) {
+            v.re.push_back(host::getElement(a, i));
+            if (v.complex) v.im.push_back(host::getElement(a, i, true));
+        }
+    } else {
+        fail(position, std::string("a ") + host::className(a->classId) + " value cannot take part here");
+    }
+    return v;
+}
+
 struct Item {
     Value value;
     size_t position;
@@ -270,7 +330,7 @@ using Rows = std::vector<std::vector<Item>>;
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    Parser(std::string_view text, const NameLookup& lookup) : s_(text), lookup_(lookup) {}
 
     Value parseAll() {
         skipSpace(true);
@@ -285,6 +345,7 @@ private:
     static constexpr int kMaxDepth = 200;
 
     std::string_view s_;
+    const NameLookup& lookup_;
     size_t pos_ = 0;
     int depth_ = 0;
 
@@ -311,7 +372,7 @@ private:
 
     Value parseExpr(bool inBrackets) {
         if (++depth_ > kMaxDepth) fail(pos_, "literal is nested too deeply");
-        Value v = parseUnary(inBrackets);
+        Value v = parseTerm(inBrackets);
         for (;;) {
             size_t save = pos_;
             bool spaced = skipSpace(!inBrackets);
@@ -329,10 +390,30 @@ private:
             }
             size_t opPos = pos_++;
             skipSpace(!inBrackets);
-            Value rhs = parseUnary(inBrackets);
+            Value rhs = parseTerm(inBrackets);
             v = addOrSubtract(v, rhs, op, opPos);
         }
         --depth_;
+        return v;
+    }
+
+    // '*' and '/' bind looser than a sign and have no spacing rule: "[2 *3]"
+    // is one element.
+    Value parseTerm(bool inBrackets) {
+        Value v = parseUnary(inBrackets);
+        for (;;) {
+            size_t save = pos_;
+            skipSpace(!inBrackets);
+            char op = peek();
+            if (atEnd() || (op != '*' && op != '/')) {
+                pos_ = save;
+                break;
+            }
+            size_t opPos = pos_++;
+            skipSpace(!inBrackets);
+            Value rhs = parseUnary(inBrackets);
+            v = multiplyOrDivide(v, rhs, op, opPos);
+        }
         return v;
     }
 
@@ -386,7 +467,19 @@ private:
         if (c == '{') return parseCell();
         if (c == '\'' || c == '"') return parseText();
         if (isAlpha(c)) return parseName(inBrackets);
+        if (c == '(') return parseGroup();
         fail(pos_, "unexpected " + describe(pos_));
+    }
+
+    // Inside parentheses spaces split nothing, also within brackets.
+    Value parseGroup() {
+        size_t open = pos_++;
+        skipSpace(true);
+        Value v = parseExpr(false);
+        skipSpace(true);
+        if (atEnd() || peek() != ')') fail(pos_, "expected ')' to close the '(' at " + at(open));
+        ++pos_;
+        return v;
     }
 
     Value parseNumber() {
@@ -451,7 +544,7 @@ private:
         if (name == "true") return number(1.0, mxLOGICAL_CLASS);
         if (name == "false") return number(0.0, mxLOGICAL_CLASS);
         std::optional<mxClassID> cls = castClass(name);
-        if (!cls) fail(start, "unknown name '" + name + "'");
+        if (!cls) return lookUp(name, start);
 
         // Inside brackets "int8 (1)" would be two elements, so no space there.
         if (!inBrackets) skipSpace(true);
@@ -466,6 +559,19 @@ private:
             fail(pos_, "expected ')' to close " + name + "( opened at " + at(open));
         ++pos_;
         return cast(std::move(arg), *cls, name, argPos);
+    }
+
+    Value lookUp(const std::string& name, size_t start) {
+        const mxArray* value = nullptr;
+        if (lookup_) {
+            try {
+                value = lookup_(name);
+            } catch (const LiteralError& e) {
+                fail(start, e.message);
+            }
+        }
+        if (!value) fail(start, std::string("unknown ") + (lookup_ ? "variable" : "name") + " '" + name + "'");
+        return fromArray(value, start);
     }
 
     // Elements of "[...]" or "{...}", one vector per non-empty row.
@@ -654,9 +760,14 @@ private:
 
 }  // namespace
 
-ArrayPtr parseLiteral(std::string_view text, LiteralError* error) {
+bool builtinName(std::string_view name) {
+    return equalsIgnoreCase(name, "nan") || equalsIgnoreCase(name, "inf") || name == "pi" || name == "true" ||
+           name == "false" || name == "i" || name == "j" || castClass(name).has_value();
+}
+
+ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup) {
     try {
-        Parser parser(text);
+        Parser parser(text, lookup);
         return toArray(parser.parseAll());
     } catch (const Failure& f) {
         if (error) *error = {f.position, f.message};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,20 @@ struct LiteralError {
     std::string message;
 };
 
+// What a name stands for in an expression, e.g. a model's workspace
+// variable: its value, or nullptr for a name it does not know. It may throw
+// a LiteralError to refuse a name it knows; the error is then placed at the
+// name.
+using NameLookup = std::function<const mxArray*(std::string_view name)>;
+
 // Returns nullptr on malformed input and, when error is given, says where
-// and why.
-zevk::host::ArrayPtr parseLiteral(std::string_view text, LiteralError* error);
+// and why. Arithmetic (+ - * / ^ on scalars, parentheses) on finite
+// operands must give a finite result. Names other than the built-in ones
+// (NaN, Inf, pi, true, false, the casts) are looked up.
+zevk::host::ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup = {});
+
+// A name with a meaning of its own in a literal (NaN, Inf, pi, true, false,
+// i, j, the class casts), which no variable may take.
+bool builtinName(std::string_view name);
 
 }  // namespace zevk::cli

@@ -167,7 +167,7 @@ public:
             problem("", "a model is a JSON object with \"name\", \"blocks\" and \"lines\"");
             return;
         }
-        keys(doc, "", {"name", "description", "busTypes", "blocks", "lines"});
+        keys(doc, "", {"name", "description", "busTypes", "variables", "blocks", "lines"});
         if (auto* n = member(doc, "", "name", true)) {
             if (!n->is_string() || n->get<std::string>().empty()) {
                 problem("/name", "\"name\" must be non-empty text");
@@ -178,6 +178,7 @@ public:
         }
         description(doc, "");
         if (auto* b = member(doc, "", "busTypes", false)) busTypes(*b);
+        if (auto* v = member(doc, "", "variables", false)) variables(*v);
         if (auto* b = member(doc, "", "blocks", true)) blocks(*b);
         if (auto* l = member(doc, "", "lines", false)) lines(*l);
     }
@@ -256,6 +257,95 @@ private:
         }
     }
 
+    // ---- variables: evaluated on first use, so they may refer to each
+    // other in any order; a cycle is found on the way.
+
+    struct Variable {
+        const json* definition = nullptr;
+        enum { Pending, Evaluating, Done, Failed } state = Pending;
+    };
+    static constexpr size_t kMaxVariableDepth = 64;
+
+    void variables(const json& table) {
+        if (!table.is_object()) {
+            problem("/variables", "\"variables\" must be an object of names and their values, e.g. {\"Ts\": \"50e-6\"}");
+            return;
+        }
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            if (!variableName(it.key())) {
+                problem("/variables/" + escapeToken(it.key()),
+                        "\"" + it.key() + "\" is not a variable name: a letter, then letters, digits or '_', "
+                        "and none of NaN, Inf, pi, true, false, i, j or a class name");
+                continue;
+            }
+            vars_[it.key()].definition = &*it;
+        }
+        for (auto& [name, v] : vars_) {
+            try {
+                value(name);
+            } catch (const LiteralError&) {
+                // already a problem of its own
+            }
+        }
+    }
+
+    static bool variableName(const std::string& s) {
+        if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+        for (unsigned char c : s) {
+            if (!std::isalnum(c) && c != '_') return false;
+        }
+        return !builtinName(s);
+    }
+
+    // The value of a variable, evaluated once; throws LiteralError for one
+    // that is under evaluation (a cycle) or failed.
+    const mxArray* value(const std::string& name) {
+        auto it = vars_.find(name);
+        if (it == vars_.end()) return nullptr;
+        Variable& v = it->second;
+        if (v.state == Variable::Done) return m_.variables.at(name).get();
+        if (v.state == Variable::Failed) throw LiteralError{0, "variable '" + name + "' has an error"};
+        if (v.state == Variable::Evaluating) {
+            std::string cycle;
+            bool on = false;
+            for (const std::string& s : evaluating_) {
+                on = on || s == name;
+                if (on) cycle += s + " -> ";
+            }
+            throw LiteralError{0, "variables refer to each other in a cycle: " + cycle + name};
+        }
+        if (evaluating_.size() >= kMaxVariableDepth) {
+            throw LiteralError{0, "variables refer to each other more than " + std::to_string(kMaxVariableDepth) +
+                                      " deep"};
+        }
+        v.state = Variable::Evaluating;
+        evaluating_.push_back(name);
+        const std::string pointer = "/variables/" + escapeToken(name);
+        host::ArrayPtr a = evaluate(*v.definition, pointer, "variable '" + name + "'");
+        evaluating_.pop_back();
+        v.state = a ? Variable::Done : Variable::Failed;
+        if (!a) throw LiteralError{0, "variable '" + name + "' has an error"};
+        return (m_.variables[name] = std::move(a)).get();
+    }
+
+    // A number, or an expression in text over the model's variables; on a
+    // mistake, a problem at pointer and nullptr.
+    host::ArrayPtr evaluate(const json& v, const std::string& pointer, const std::string& what) {
+        if (v.is_number()) return host::makeScalar(v.get<double>());
+        if (!v.is_string()) {
+            problem(pointer, what + " is a MATLAB expression in a string, or a number");
+            return nullptr;
+        }
+        const std::string text = v.get<std::string>();
+        LiteralError error;
+        auto a = parseLiteral(text, &error, [this](std::string_view n) { return value(std::string(n)); });
+        if (!a) {
+            problem(pointer, what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
+                                 " of \"" + text + "\"");
+        }
+        return a;
+    }
+
     void blocks(const json& list) {
         if (!list.is_array()) {
             problem("/blocks", "\"blocks\" must be an array of block instances");
@@ -330,23 +420,11 @@ private:
         }
         for (size_t k = 0; k < list.size(); ++k) {
             const json& v = list[k];
-            const std::string pk = p + "/" + std::to_string(k);
-            if (v.is_number()) {
-                mb.params.push_back(host::makeScalar(v.get<double>()));
-                mb.paramTexts.push_back(v.dump());
-            } else if (v.is_string()) {
-                LiteralError error;
-                auto a = parseLiteral(v.get<std::string>(), &error);
-                if (!a) {
-                    problem(pk, "not a MATLAB literal: " + error.message + " at character " +
-                                    std::to_string(error.position + 1) + " of \"" + v.get<std::string>() + "\"");
-                    continue;
-                }
-                mb.params.push_back(std::move(a));
-                mb.paramTexts.push_back(v.get<std::string>());
-            } else {
-                problem(pk, "a parameter is a MATLAB literal in a string, or a number");
-            }
+            auto a = evaluate(v, p + "/" + std::to_string(k),
+                              "parameter " + std::to_string(k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\""));
+            if (!a) continue;
+            mb.params.push_back(std::move(a));
+            mb.paramTexts.push_back(v.is_string() ? v.get<std::string>() : v.dump());
         }
     }
 
@@ -416,6 +494,8 @@ private:
     Model& m_;
     ModelError& e_;
     std::unordered_map<std::string, size_t> names_;
+    std::map<std::string, Variable> vars_;
+    std::vector<std::string> evaluating_;
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace zevk::cli {
 struct ModelBlock {
     std::string name;   // instance name, unique in the model
     std::string block;  // deliverable
-    std::vector<host::ArrayPtr> params;
+    std::vector<host::ArrayPtr> params;   // evaluated in the model's variables
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one
     std::string pointer;                  // JSON pointer of the instance, e.g. /blocks/3
@@ -56,6 +56,7 @@ struct Model {
     std::string name;
     std::string file;  // as given, for messages
     std::map<std::string, int> busTypes;
+    std::map<std::string, host::ArrayPtr> variables;  // the workspace the parameters are evaluated in
     std::vector<ModelBlock> blocks;
     std::vector<ModelLine> lines;
     SourceMap source;
