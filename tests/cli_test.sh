@@ -102,6 +102,59 @@ else
 fi
 rm -f pic.json pic.svg
 
+# Command-line conventions.
+check "version" 1.0.0 "$("$zevk" --version)"
+"$zevk" bogus >/dev/null 2>err.txt
+check "unknown command exits 2" 2 $?
+grep -q '"bogus"' err.txt || { echo "FAIL: unknown command not named: $(cat err.txt)"; failures=$((failures + 1)); }
+"$zevk" sizes ZEVK_Reset --jsn >/dev/null 2>err.txt
+check "unknown option exits 2" 2 $?
+grep -q -- '--jsn' err.txt || { echo "FAIL: unknown option not named: $(cat err.txt)"; failures=$((failures + 1)); }
+blocks=$("$zevk" --help | sed -n 's/.*--blocks TEXT=\([^ ]*\).*/\1/p')
+for args in "--blocks $blocks describe ZEVK_Reset 0.01" "describe --blocks $blocks ZEVK_Reset 0.01" \
+  "describe ZEVK_Reset 0.01 --blocks $blocks"; do
+  # shellcheck disable=SC2086
+  out=$("$zevk" $args --json)
+  check "options anywhere: $args" 1 "$(python3 -c "import json,sys; print(len(json.load(sys.stdin)['inputs']))" <<<"$out")"
+done
+# Parameters that look like options stay parameters, in order.
+out=$("$zevk" sizes ZEVK_IC --json 0.01 '[3,5]' -1 -Inf)
+check "parameters like options" 4 "$(entry 7 <<<"$out")"
+"$zevk" sizes ZEVK_TCC_PMW >/dev/null 2>err.txt
+check "misspelt block exits 2" 2 $?
+grep -q "did you mean ZEVK_TCC_PWM?" err.txt || { echo "FAIL: no suggestion: $(cat err.txt)"; failures=$((failures + 1)); }
+"$zevk" --blocks no-such-folder sizes ZEVK_Reset >/dev/null 2>err.txt
+check "missing blocks folder exits 2" 2 $?
+check "missing blocks folder: one line" 1 "$(grep -c 'no-such-folder' err.txt)"
+
+# Input that cannot be used: exit 2 and one line naming the cause.
+model='{"name": "m", "blocks": [{"name": "r", "block": "ZEVK_Reset", "params": ["0.01"]}]}'
+out=$(printf '%s' "$model" | "$zevk" compile - --json)
+check "model from standard input" 1 "$(python3 -c "import json,sys; print(json.load(sys.stdin)['errors'])" <<<"$out")"
+printf '{"block": "ZEVK_Reset", "calls": [{"flag": 0}]}' | "$zevk" run - >/dev/null
+check "script from standard input" 0 $?
+printf '%s' "${model/\"0.01\"/1e400}" >big.json
+printf '{"block": "ZEVK_Reset", "calls": [{"flag": 1e999}]}' >bigflag.json
+python3 -c "print('{\"block\": \"ZEVK_Reset\", \"calls\": [{\"flag\": 0, \"x\": ' + '[' * 60000 + ']' * 60000 + '}]}')" >deep.json
+printf '%s' "$model" | iconv -f UTF-8 -t UTF-16 >utf16.json
+mkdir -p folder.json
+for run in "compile big.json:beyond the range of a double" "run bigflag.json:beyond the range of a double" \
+  "run deep.json:nested more than 512 levels" "compile utf16.json:UTF-16" "compile folder.json:is a directory" \
+  "compile no-such-model.json:no such file"; do
+  # shellcheck disable=SC2086
+  "$zevk" ${run%%:*} >/dev/null 2>err.txt
+  status=$?
+  check "${run%%:*}: exit status" 2 "$status"
+  check "${run%%:*}: one line" 1 "$(wc -l <err.txt)"
+  grep -q "${run#*:}" err.txt || { echo "FAIL: ${run%%:*}: $(cat err.txt)"; failures=$((failures + 1)); }
+done
+if [[ -e /dev/zero ]]; then
+  "$zevk" compile /dev/zero >/dev/null 2>err.txt
+  check "device: exit status" 2 $?
+  grep -q "not a regular file" err.txt || { echo "FAIL: device: $(cat err.txt)"; failures=$((failures + 1)); }
+fi
+rm -rf big.json bigflag.json deep.json utf16.json folder.json
+
 rm -f err.txt
 if ((failures)); then
   echo "$failures check(s) failed"

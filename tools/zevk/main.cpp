@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "host/host.h"
 #include "tools/zevk/compile.h"
@@ -12,6 +13,7 @@
 #include "tools/zevk/reference.h"
 #include "tools/zevk/report.h"
 #include "tools/zevk/script.h"
+#include "tools/zevk/suggest.h"
 
 using nlohmann::json;
 using namespace zevk::host;
@@ -43,7 +45,7 @@ std::vector<ArrayPtr> parseParams(const std::vector<std::string>& texts) {
 std::unique_ptr<Deliverable> loadBlock(const std::string& dir, const std::string& name) {
     std::string error;
     auto block = Deliverable::load(dir, name, &error);
-    if (!block) throw BadArgument{error};
+    if (!block) throw BadArgument{blockLoadError(dir, name, error)};
     return block;
 }
 
@@ -114,100 +116,142 @@ int runCommand(const std::string& dir, const std::string& file, bool asJson) {
 
 // The parameters of `sizes` and `describe` are MATLAB literals and go to the
 // block untouched: an argument parser would split "[1,2]" into a list and
-// read -1 as an option. They are everything after the block name except
-// this tool's own --json. Returns the rest, in CLI11's reversed order.
-std::vector<std::string> splitParams(int argc, char** argv, std::vector<std::string>* params) {
-    std::vector<std::string> kept;
-    int i = 1;
-    for (; i < argc; ++i) {
-        std::string a = argv[i];
-        kept.push_back(a);
-        if (a == "--blocks" && i + 1 < argc) {
-            kept.push_back(argv[++i]);
-        } else if (a == "sizes" || a == "describe") {
-            break;
-        }
+// read -1 or -Inf as an option. They are every argument after the block name
+// that is not one of this tool's own options (those start with "--", or are
+// -h), and everything after "--". The rest goes to CLI11, reversed as its
+// vector form expects.
+struct SplitArguments {
+    std::vector<std::string> forParser;
+    std::vector<std::string> params;
+    std::string command;  // the first positional argument
+};
+
+// Whether --name of the tool or any of its commands is followed by a value.
+bool takesValue(CLI::App& app, const std::string& name) {
+    std::vector<CLI::App*> apps = app.get_subcommands({});
+    apps.push_back(&app);
+    for (CLI::App* a : apps) {
+        if (const CLI::Option* o = a->get_option_no_throw(name)) return o->get_items_expected_min() > 0;
     }
-    bool blockSeen = false;
-    for (++i; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--json" || a == "--help" || a == "-h") {
-            kept.push_back(a);
-        } else if (a == "--blocks" && i + 1 < argc) {
-            kept.push_back(a);
-            kept.push_back(argv[++i]);
-        } else if (!blockSeen) {
-            kept.push_back(a);
-            blockSeen = true;
-        } else {
-            params->push_back(a);
-        }
-    }
-    std::reverse(kept.begin(), kept.end());
-    return kept;
+    return false;
 }
 
-}  // namespace
+SplitArguments splitArguments(CLI::App& app, int argc, char** argv) {
+    SplitArguments out;
+    bool afterDashes = false, blockSeen = false;
+    auto takesParams = [&] { return out.command == "sizes" || out.command == "describe"; };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (!afterDashes && a == "--") {
+            afterDashes = true;
+        } else if (!afterDashes && (a.rfind("--", 0) == 0 || a == "-h" ||
+                                    (a.size() > 1 && a[0] == '-' && !(takesParams() && blockSeen)))) {
+            out.forParser.push_back(a);
+            if (i + 1 < argc && a.find('=') == std::string::npos && takesValue(app, a)) out.forParser.push_back(argv[++i]);
+        } else if (out.command.empty()) {
+            out.command = a;
+            out.forParser.push_back(a);
+        } else if (takesParams() && blockSeen) {
+            out.params.push_back(a);
+        } else {
+            blockSeen = true;
+            out.forParser.push_back(a);
+        }
+    }
+    std::reverse(out.forParser.begin(), out.forParser.end());
+    return out;
+}
 
-int main(int argc, char** argv) {
-    CLI::App app{"zevk: describe the blockset's deliverables through the host of our own"};
+int run(int argc, char** argv) {
+    CLI::App app{"Describe and compile with the blockset's deliverables through the host of our own", "zevk"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", ZEVK_VERSION);
+    // --blocks is taken after the subcommand too.
+    app.fallthrough();
     // Paths such as /tmp/model.json are arguments, not "/option"s, on every system.
     app.allow_windows_style_options(false);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "zevk: " + std::string(e.what()) + " (see zevk --help)\n";
+    });
     std::string blockDir = Deliverable::defaultDirectory().string();
     app.add_option("--blocks", blockDir, "Folder of the deliverables")->capture_default_str();
 
     bool asJson = false;
     std::string block;  // PARAM ... follows it
-    std::vector<std::string> params;
 
     auto* sizes = app.add_subcommand("sizes", "The command-line sizes query: BLOCK([],[],[],0,PARAM...)");
     sizes->add_option("block", block, "Block name")->required();
-    sizes->footer("PARAM ...: dialog parameters as MATLAB literals (0.01, [3 5], {'BusA'}, int32(7), -Inf)");
     sizes->add_flag("--json", asJson, "Print {\"sizes\": [...]}");
+    sizes->footer("PARAM ...: dialog parameters as MATLAB literals (0.01, [3 5], {'BusA'}, int32(7), -Inf)\n"
+                  "Example: zevk sizes ZEVK_IC 0.01 '[3 5]' 7 3");
 
     auto* describe = app.add_subcommand("describe", "What a block declares on a fresh host record");
     describe->add_option("block", block, "Block name")->required();
-    describe->footer("PARAM ...: dialog parameters as MATLAB literals");
     describe->add_flag("--json", asJson, "Print the record as JSON");
+    describe->footer("PARAM ...: dialog parameters as MATLAB literals\n"
+                     "Example: zevk describe ZEVK_TCC_PWM '[-7]' 5 1 1 '{}' 0.001 1");
 
     auto* blocks = app.add_subcommand("blocks", "Every deliverable with its family and summary");
     blocks->add_flag("--json", asJson, "Print the deliverables with their parameters as JSON");
 
     std::string script;
     auto* run = app.add_subcommand("run", "A scripted host session");
-    run->add_option("script", script, "Script file (JSON)")->required();
+    run->add_option("script", script, "Script file (JSON), or - for standard input")->required();
     run->add_flag("--json", asJson, "Print the steps as JSON");
+    run->footer("The script format is in docs/host.md.\nExample: zevk run --json tests/scripts/reset_flags.json");
 
     std::string modelFile;
     auto* compile = app.add_subcommand("compile", "Compile a model: settle every port, check every line");
-    compile->add_option("model", modelFile, "Model file (JSON, see docs/model-format.md)")->required();
+    compile->add_option("model", modelFile, "Model file (JSON, see docs/model-format.md), or - for standard input")
+        ->required();
     compile->add_flag("--json", asJson, "Print the compiled model as JSON");
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
-    compile->footer("Exit status: 0 clean, 1 errors in the model, 2 not a valid model file or a picture not written");
+    compile->footer("Exit status: 0 clean, 1 errors in the model, 2 not a model that can be read or a picture not "
+                    "written\nExample: zevk compile examples/motor_control.json --html report.html");
 
-    std::vector<std::string> args = splitParams(argc, argv, &params);
+    SplitArguments args = splitArguments(app, argc, argv);
+    if (!args.command.empty() && !app.get_subcommands([&](const CLI::App* c) { return c->get_name() == args.command; })
+                                        .size()) {
+        std::string known;
+        for (const auto* c : app.get_subcommands({})) known += (known.empty() ? "" : ", ") + c->get_name();
+        std::cerr << "zevk: unknown command \"" << args.command << "\" (the commands are " << known
+                  << "; see zevk --help)\n";
+        return kExitUsage;
+    }
     try {
-        app.parse(args);
+        app.parse(args.forParser);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kExitUsage;
     }
 
+    if (*blocks) {
+        if (asJson) std::cout << zevk::reference::deliverablesJson().dump(2) << "\n";
+        else zevk::reference::printBlocks(std::cout);
+        return 0;
+    }
+    if (auto problem = blocksFolderProblem(blockDir)) throw BadArgument{*problem};
+    if (*sizes) return sizesCommand(blockDir, block, args.params, asJson);
+    if (*describe) return describeCommand(blockDir, block, args.params, asJson);
+    if (*run) return runCommand(blockDir, script, asJson);
+    if (*compile) return compileCommand(blockDir, modelFile, asJson, std::cout, std::cerr, pictures);
+    return kExitUsage;
+}
+
+}  // namespace
+
+// Whatever goes wrong ends in one line on standard error and exit status 2,
+// never in an abort.
+int main(int argc, char** argv) {
     try {
-        if (*sizes) return sizesCommand(blockDir, block, params, asJson);
-        if (*describe) return describeCommand(blockDir, block, params, asJson);
-        if (*blocks) {
-            if (asJson) std::cout << zevk::reference::deliverablesJson().dump(2) << "\n";
-            else zevk::reference::printBlocks(std::cout);
-            return 0;
-        }
-        if (*run) return runCommand(blockDir, script, asJson);
-        if (*compile) return compileCommand(blockDir, modelFile, asJson, std::cout, std::cerr, pictures);
+        return run(argc, argv);
     } catch (const BadArgument& e) {
         std::cerr << "zevk: " << e.message << "\n";
-        return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zevk: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "zevk: " << e.what() << "\n";
     }
     return kExitUsage;
 }

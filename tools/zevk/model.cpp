@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -12,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zevk/input.h"
 #include "tools/zevk/literal.h"
 
 namespace zevk::cli {
@@ -242,7 +242,9 @@ private:
                 problem(p, "bus type \"" + it.key() + "\" needs an integer data type id");
                 continue;
             }
-            const long long id = it->get<long long>();
+            const long long id = it->is_number_unsigned() && it->get<unsigned long long>() > INT32_MAX
+                                     ? std::numeric_limits<long long>::max()
+                                     : it->get<long long>();
             if (id < 10 || id > std::numeric_limits<int32_t>::max()) {
                 problem(p, "bus type \"" + it.key() + "\" has id " + std::to_string(id) +
                                "; ids 0 to 9 are the built-in types, so a bus type id is 10 or more");
@@ -535,24 +537,25 @@ std::string ModelError::what() const {
     return out.str();
 }
 
+namespace {
+
+ModelError unreadable(const InputError& e) {
+    ModelError error;
+    error.file = e.file;
+    error.problems.push_back({"", e.line, e.column, e.message});
+    return error;
+}
+
+}  // namespace
+
 Model parseModel(std::string text, std::string file) {
     ModelError error;
     error.file = file;
     json doc;
     try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        ModelProblem p;
-        const size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-        std::tie(p.line, p.column) = SourceMap(text).position(byte);
-        std::string what = e.what();
-        // Keep the parser's reason, not its own coordinates.
-        if (auto at = what.find("column "); at != std::string::npos) {
-            if (auto colon = what.find(": ", at); colon != std::string::npos) what = what.substr(colon + 2);
-        }
-        p.message = "not valid JSON: " + what;
-        error.problems.push_back(std::move(p));
-        throw error;
+        doc = parseJsonText(text, file, false);
+    } catch (const InputError& e) {
+        throw unreadable(e);
     }
     Model model;
     model.file = file;
@@ -575,16 +578,13 @@ Model parseModel(std::string text, std::string file) {
 }
 
 Model readModel(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ModelError error;
-        error.file = path;
-        error.problems.push_back({"", 0, 0, "cannot read the file"});
-        throw error;
+    std::string text;
+    try {
+        text = readInput(path);
+    } catch (const InputError& e) {
+        throw unreadable(e);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseModel(text.str(), path);
+    return parseModel(std::move(text), inputName(path));
 }
 
 }  // namespace zevk::cli

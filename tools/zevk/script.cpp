@@ -1,10 +1,9 @@
 #include "tools/zevk/script.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "glue/numeric.h"
 #include "host/host.h"
+#include "tools/zevk/input.h"
 #include "tools/zevk/literal.h"
 
 namespace zevk::cli {
@@ -120,13 +119,20 @@ json runCall(Record& record, const json& call) {
 
 }  // namespace
 
-json readScript(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw ScriptError("cannot read " + file.string());
+json parseScript(const std::string& text, const std::string& file) {
     try {
-        return json::parse(in, nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        throw ScriptError(file.string() + ": " + e.what());
+        return parseJsonText(text, file, true);
+    } catch (const InputError& e) {
+        throw ScriptError(e.what());
+    }
+}
+
+json readScript(const std::filesystem::path& file) {
+    const std::string path = file.string();
+    try {
+        return parseScript(readInput(path), inputName(path));
+    } catch (const InputError& e) {
+        throw ScriptError(e.what());
     }
 }
 

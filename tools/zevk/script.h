@@ -18,8 +18,8 @@ struct ScriptError : std::runtime_error {
 // not valid, and for a block that cannot be loaded.
 nlohmann::json runScript(const nlohmann::json& script, const std::filesystem::path& blockDir);
 
-// The script read from a file, // comments allowed.
+// A script from its text, // comments allowed; throws ScriptError.
+nlohmann::json parseScript(const std::string& text, const std::string& file);
+// The script read from a file, or standard input for "-".
 nlohmann::json readScript(const std::filesystem::path& file);
-
-// Host arrays from MATLAB literals; throws ScriptError naming `what`.
 }  // namespace zevk::cli

@@ -1,0 +1,42 @@
+// Reading what a user hands the tool: a model or script file, or standard
+// input given as "-". Everything that can go wrong while reading ends as an
+// InputError that names the file and the cause in one line.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zevk::cli {
+
+// The largest model or script the tool reads. A generated model of a million
+// instances is about 122 MB; anything beyond this is refused before reading.
+inline constexpr std::size_t kMaxInputBytes = std::size_t{512} << 20;
+inline constexpr const char* kMaxInputText = "512 MiB";
+
+// JSON nested deeper than this is refused: nothing the tool reads needs more,
+// and printing or copying a value recurses once per level.
+inline constexpr int kMaxJsonDepth = 512;
+
+struct InputError : std::runtime_error {
+    InputError(const std::string& file, int line, int column, const std::string& message);
+    std::string file, message;
+    int line = 0, column = 0;  // 1-based; 0 when the problem has no place
+};
+
+// How a path is shown in messages: "-" is "<stdin>".
+std::string inputName(const std::string& path);
+
+// The whole text of a regular file, or of standard input for "-". Throws
+// InputError for a missing, unreadable, non-regular, too large, or UTF-16/32
+// encoded file.
+std::string readInput(const std::string& path);
+
+// Parses JSON text, with // and /* */ comments when allowed. Throws
+// InputError (with the position) for text that is not JSON, numbers beyond
+// the range of a double, and nesting deeper than kMaxJsonDepth.
+nlohmann::json parseJsonText(const std::string& text, const std::string& file, bool allowComments);
+
+}  // namespace zevk::cli
