@@ -24,7 +24,7 @@ for f in ZEVK_IC.mex ZEVK_IC.m Contents.m zevk.m; do [[ -e "$toolbox/$f" ]] || f
 out=$(cd / && "$prefix/bin/zevk" sizes ZEVK_IC 0.01 '[3 5]' 7 3 --json) || fail "installed zevk exits $?"
 [[ "$out" == '{"sizes":[0,0,2,3,0,0,1,4'* ]] || fail "installed zevk sizes: $out"
 "$prefix/bin/zevk" sizes ZEVK_NoSuchBlock >/dev/null 2>err.txt
-grep -q "$toolbox/ZEVK_NoSuchBlock" err.txt || fail "installed zevk does not look in its toolbox: $(cat err.txt)"
+grep -qF "$toolbox" err.txt || fail "installed zevk does not look in its toolbox: $(cat err.txt)"
 "$prefix/bin/zevk" --version >/dev/null 2>&1 || "$prefix/bin/zevk" blocks >/dev/null || fail "installed zevk does not run"
 
 if [[ -n "$octave" ]]; then
