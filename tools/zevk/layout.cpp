@@ -18,6 +18,20 @@ extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
 extern gvplugin_library_t gvplugin_core_LTX_library;
 }
 
+// Graphviz 2.42 keeps some of what it allocates for HTML-like labels after
+// the graph is closed, once per picture: not ours to free, so a sanitizer
+// build of the tool does not count it as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEVK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEVK_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ZEVK_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
+#endif
+
 namespace zevk::cli {
 
 namespace {
