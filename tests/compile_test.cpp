@@ -361,18 +361,20 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
         write("errors.json", R"({"name": "m", "blocks": [{"name": "sink", "block": "ZEVK_Reset", "params": ["0.1"]}]})");
     const std::string invalid = write("invalid.json", "{\"name\": \"m\",\n \"blocks\": 7}");
     std::ostringstream out, err;
-    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, clean, false, out, err), 0) << out.str();
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, clean, cli::OutputFormat::Text, out, err), 0) << out.str();
     EXPECT_NE(out.str().find("m: compiled clean"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("in  0   uint16"), std::string::npos) << out.str();
     out.str("");
-    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, errors, false, out, err), 1);
-    EXPECT_NE(out.str().find("error: m/sink (ZEVK_Reset): input 0 is not connected"), std::string::npos) << out.str();
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, errors, cli::OutputFormat::Text, out, err), 1);
+    EXPECT_NE(err.str().find("errors.json:1:26: error: m/sink (ZEVK_Reset): input 0 is not connected"),
+              std::string::npos)
+        << err.str();
     out.str("");
-    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, errors, true, out, err), 1);
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, errors, cli::OutputFormat::Json, out, err), 1);
     EXPECT_EQ(json::parse(out.str())["diagnostics"][0]["instance"], "m/sink");
-    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, invalid, false, out, err), 2);
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, invalid, cli::OutputFormat::Text, out, err), 2);
     EXPECT_NE(err.str().find("invalid.json:2:"), std::string::npos) << err.str();
-    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, (dir / "missing.json").string(), false, out, err), 2);
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, (dir / "missing.json").string(), cli::OutputFormat::Text, out, err), 2);
     std::filesystem::remove_all(dir);
 }
 

@@ -170,8 +170,9 @@ private:
         d["message"] = message;
         if (!during.empty()) d["during"] = during;
         d["pointer"] = pointer;
-        const int line = m_.source.lineOf(pointer);
+        const auto [line, column] = m_.source.locate(pointer);
         d["line"] = line > 0 ? json(line) : json(nullptr);
+        d["column"] = column > 0 ? json(column) : json(nullptr);
         const std::string level = severity;
         if (level == "error") ++errors_;
         if (level == "warning") ++warnings_;
@@ -911,20 +912,9 @@ void printCompileReport(std::ostream& out, const json& c) {
             }
         }
     }
+    // The diagnostics go to standard error (printDiagnostics); the summary
+    // closes the report.
     out << "\n";
-    const auto& diags = c["diagnostics"];
-    if (!diags.empty()) {
-        out << "Diagnostics:\n";
-        for (const auto& d : diags) {
-            out << "  " << d["severity"].get<std::string>() << ": " << d["instance"].get<std::string>();
-            if (d.contains("block")) out << " (" << d["block"].get<std::string>() << ")";
-            out << ": " << d["message"].get<std::string>();
-            if (d.contains("during")) out << " [" << d["during"].get<std::string>() << "]";
-            if (!d["line"].is_null()) out << " (line " << d["line"].get<int>() << ")";
-            out << "\n";
-        }
-        out << "\n";
-    }
     const int errors = c["errors"].get<int>(), warnings = c["warnings"].get<int>();
     out << c["model"].get<std::string>() << ": ";
     if (errors == 0) {
@@ -936,27 +926,34 @@ void printCompileReport(std::ostream& out, const json& c) {
     out << "\n";
 }
 
-int compileCommand(const std::filesystem::path& blockDir, const std::string& file, bool asJson, std::ostream& out,
-                   std::ostream& err, const PictureFiles& pictures) {
+int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
     }
     Model model;
+    json compiled;
     try {
         model = readModel(file);
     } catch (const ModelError& e) {
-        err << e.what();
-        return 2;
+        compiled = unreadableModel(e);
     }
-    CompileOptions options;
-    options.blockDir = blockDir;
-    json compiled = compileModel(model, options);
-    if (asJson) {
-        out << compiled.dump(2) << "\n";
-    } else {
-        printCompileReport(out, compiled);
+    if (compiled.is_null()) {
+        CompileOptions options;
+        options.blockDir = blockDir;
+        compiled = compileModel(model, options);
     }
+    const bool readable = compiled["status"] != "unreadable";
+    switch (format) {
+        case OutputFormat::Json: out << compiled.dump(2) << "\n"; break;
+        case OutputFormat::Sarif: out << sarifLog(compiled).dump(2) << "\n"; break;
+        case OutputFormat::Text:
+            if (readable) printCompileReport(out, compiled);
+            printDiagnostics(err, compiled);
+            break;
+    }
+    if (!readable) return 2;
     if (pictures.any() && !writePictures(compiled, pictures, err)) return 2;
     return compileExitStatus(compiled);
 }

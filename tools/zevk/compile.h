@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/host.h"
+#include "tools/zevk/diagnostics.h"
 #include "tools/zevk/model.h"
 #include "tools/zevk/picture.h"
 
@@ -31,10 +32,11 @@ int compileExitStatus(const nlohmann::json& compiled);
 
 void printCompileReport(std::ostream& out, const nlohmann::json& compiled);
 
-// The whole `zevk compile FILE`: the report (or JSON) on out, the pictures
-// asked for, a file that is not a model on err. Returns the exit status: 0
-// clean, 1 errors, 2 not a valid model or a picture not written.
-int compileCommand(const std::filesystem::path& blockDir, const std::string& file, bool asJson, std::ostream& out,
-                   std::ostream& err, const PictureFiles& pictures = {});
+// The whole `zevk compile FILE`: the report on out and the diagnostics on
+// err, or the JSON or SARIF document on out, whether or not the file is a
+// model; the pictures asked for. Returns the exit status: 0 clean, 1 errors,
+// 2 not a valid model or a picture not written.
+int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures = {});
 
 }  // namespace zevk::cli

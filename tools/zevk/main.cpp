@@ -204,7 +204,11 @@ int run(int argc, char** argv) {
     auto* compile = app.add_subcommand("compile", "Compile a model: settle every port, check every line");
     compile->add_option("model", modelFile, "Model file (JSON, see docs/model-format.md), or - for standard input")
         ->required();
-    compile->add_flag("--json", asJson, "Print the compiled model as JSON");
+    compile->add_flag("--json", asJson, "Print the compiled model as JSON (--format json)");
+    std::string format = "text";
+    compile->add_option("--format", format, "text: the report, and diagnostics on standard error; json; sarif (2.1.0)")
+        ->check(CLI::IsMember({"text", "json", "sarif"}))
+        ->capture_default_str();
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
@@ -235,7 +239,12 @@ int run(int argc, char** argv) {
     if (*sizes) return sizesCommand(blockDir, block, args.params, asJson);
     if (*describe) return describeCommand(blockDir, block, args.params, asJson);
     if (*run) return runCommand(blockDir, script, asJson);
-    if (*compile) return compileCommand(blockDir, modelFile, asJson, std::cout, std::cerr, pictures);
+    if (*compile) {
+        const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
+                               : format == "sarif"        ? OutputFormat::Sarif
+                                                          : OutputFormat::Text;
+        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures);
+    }
     return kExitUsage;
 }
 

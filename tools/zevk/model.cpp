@@ -520,8 +520,15 @@ std::pair<int, int> SourceMap::locate(const std::string& pointer) const {
         offsets_ = std::make_unique<std::map<std::string, size_t>>();
         Scanner(text_, *offsets_).run();
     }
-    auto it = offsets_->find(pointer);
-    return it == offsets_->end() ? std::pair<int, int>{0, 0} : position(it->second);
+    // A missing or mistyped member is reported at its container, which
+    // always exists; walk up while the pointer names nothing.
+    std::string at = pointer;
+    for (;;) {
+        if (auto it = offsets_->find(at); it != offsets_->end()) return position(it->second);
+        if (at.empty()) return {0, 0};
+        const size_t slash = at.rfind('/');
+        at.erase(slash == std::string::npos ? 0 : slash);
+    }
 }
 
 std::string ModelError::what() const {
@@ -564,13 +571,6 @@ Model parseModel(std::string text, std::string file) {
     if (!error.problems.empty()) {
         for (auto& p : error.problems) {
             std::tie(p.line, p.column) = model.source.locate(p.pointer);
-            // A missing or mistyped member is reported at its container, which
-            // always exists; walk up when the pointer itself names nothing.
-            std::string up = p.pointer;
-            while (p.line == 0 && !up.empty()) {
-                up = up.substr(0, up.rfind('/'));
-                std::tie(p.line, p.column) = model.source.locate(up);
-            }
         }
         throw error;
     }

@@ -40,7 +40,8 @@ struct ModelLine {
 class SourceMap {
 public:
     explicit SourceMap(std::string text = {}) : text_(std::move(text)) {}
-    // 1-based line and column of the value at `pointer`, {0, 0} when unknown.
+    // 1-based line and column of the value at `pointer`, or of the nearest
+    // value that encloses it; {0, 0} when unknown.
     std::pair<int, int> locate(const std::string& pointer) const;
     int lineOf(const std::string& pointer) const { return locate(pointer).first; }
     // 1-based line and column of a 0-based byte offset.

@@ -1,0 +1,101 @@
+"""zevk compile as editors and CI read it: the report on standard output,
+compiler-style diagnostics on standard error, JSON for every outcome and a
+SARIF log that validates against the SARIF 2.1.0 schema.
+
+    python3 diagnostics_test.py ZEVK BLOCKS SOURCE-DIR SCHEMA
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import jsonschema
+
+ZEVK, BLOCKS, SOURCE, SCHEMA = sys.argv[1:5]
+
+
+def read(path):
+    with open(os.path.join(SOURCE, path)) as f:
+        return f.read()
+
+
+def zevk(*args, stdin=None):
+    return subprocess.run([ZEVK, "--blocks", BLOCKS, *args], cwd=SOURCE, input=stdin,
+                          capture_output=True, text=True)
+
+
+class Diagnostics(unittest.TestCase):
+    def test_report_on_stdout_diagnostics_on_stderr(self):
+        r = zevk("compile", "examples/mistakes.json")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("mistakes: ", r.stdout)
+        self.assertNotIn("error:", r.stdout)
+        lines = r.stderr.splitlines()
+        form = re.compile(r"^examples/mistakes\.json:(\d+):(\d+): (error|warning|note): mistakes/\w+ \(ZEVK_\w+\): .+")
+        for line in lines:
+            self.assertRegex(line, form)
+        pwm = [l for l in lines if " mistakes/pwm (ZEVK_TCC_PWM): " in l]
+        self.assertEqual(len(pwm), 1, r.stderr)
+        # The line and column are those of the pwm instance in the file.
+        text = read("examples/mistakes.json").splitlines()
+        line, column = map(int, form.match(pwm[0]).groups()[:2])
+        self.assertEqual(text[line - 1][column - 1], "{")
+        self.assertIn('"pwm"', text[line])
+
+    def test_json_for_every_outcome(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "bad.json")
+            with open(bad, "w") as f:
+                f.write('{"name": "m",\n "blocks": 7}')
+            for args, status, outcome in [
+                (["examples/motor_control.json"], 0, "clean"),
+                (["examples/mistakes.json"], 1, "errors"),
+                ([bad], 2, "unreadable"),
+                ([os.path.join(tmp, "missing.json")], 2, "unreadable"),
+                ([tmp], 2, "unreadable"),
+            ]:
+                with self.subTest(args=args):
+                    r = zevk("compile", "--json", *args)
+                    self.assertEqual(r.returncode, status, r.stderr)
+                    doc = json.loads(r.stdout)
+                    self.assertEqual(doc["status"], outcome)
+                    self.assertEqual(doc["errors"] > 0, status > 0)
+                    for d in doc["diagnostics"]:
+                        self.assertIn(d["severity"], ("error", "warning", "note"))
+            r = zevk("compile", "--json", bad)
+            self.assertEqual(json.loads(r.stdout)["diagnostics"][0]["line"], 2)
+
+    def test_sarif_validates(self):
+        with open(SCHEMA) as f:
+            schema = json.load(f)
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "bad.json")
+            with open(bad, "w") as f:
+                f.write("{")
+            model = read("examples/motor_control.json")
+            for args, stdin, status in [
+                (["examples/mistakes.json"], None, 1),
+                (["examples/motor_control.json"], None, 0),
+                (["-"], model, 0),
+                ([bad], None, 2),
+            ]:
+                with self.subTest(args=args):
+                    r = zevk("compile", "--format", "sarif", *args, stdin=stdin)
+                    self.assertEqual(r.returncode, status, r.stderr)
+                    log = json.loads(r.stdout)
+                    jsonschema.validate(log, schema)
+                    self.assertEqual(log["version"], "2.1.0")
+                    self.assertEqual(len(log["runs"][0]["results"]) > 0, status > 0)
+        results = json.loads(zevk("compile", "--format", "sarif", "examples/mistakes.json").stdout)["runs"][0]["results"]
+        pwm = [r for r in results if r["locations"][0].get("logicalLocations", [{}])[0].get("fullyQualifiedName") == "mistakes/pwm"]
+        self.assertEqual(len(pwm), 1)
+        self.assertEqual(pwm[0]["level"], "error")
+        self.assertEqual(pwm[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "examples/mistakes.json")
+        self.assertGreater(pwm[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
