@@ -95,12 +95,16 @@ SimStruct* buildStandaloneRecord(int nrhs, const mxArray* prhs[]) {
     const int given = nrhs > 4 ? nrhs - 4 : 0;
     S->numParamsGiven = given;
     if (given > 0) {
-        const mxArray** params = static_cast<const mxArray**>(mxCalloc(static_cast<size_t>(given), sizeof(mxArray*)));
-        uint32_t* attributes = static_cast<uint32_t*>(mxCalloc(static_cast<size_t>(given), sizeof(uint32_t)));
-        if (!params || !attributes) mexErrMsgTxt("Out of memory while building the sizes record");
+        // One allocation for the parameter array and the attribute words
+        // after it: a command-line query pays for every call to the host.
+        const size_t n = static_cast<size_t>(given);
+        static_assert(sizeof(mxArray*) % alignof(uint32_t) == 0);
+        void* block = mxCalloc(n, sizeof(mxArray*) + sizeof(uint32_t));
+        if (!block) mexErrMsgTxt("Out of memory while building the sizes record");
+        const mxArray** params = static_cast<const mxArray**>(block);
         for (int i = 0; i < given; ++i) params[i] = prhs[4 + i];
         S->params = params;
-        S->paramAttributes = attributes;
+        S->paramAttributes = reinterpret_cast<uint32_t*>(params + n);
     }
     S->regNumInputPortsFcn = standaloneRegisterInputs;
     S->regNumInputPortsFcnArg = S;
@@ -152,9 +156,14 @@ bool isLiveRecord(const SimStruct* S) {
 // The host's record, rebuilt from the pointer argument, or null when the
 // argument is not one (then the call gets the standalone record).
 SimStruct* recordFromArgument(const mxArray* arg) {
-    if (!isRealNumeric(arg) || mxGetM(arg) != static_cast<size_t>(kRecordPointerRows)) return nullptr;
+    // Too few elements rules out the common empty argument before the
+    // dearer questions.
+    const size_t rowsNeeded = static_cast<size_t>(kRecordPointerRows);
+    if (!arg || mxGetNumberOfElements(arg) < rowsNeeded || mxGetM(arg) != rowsNeeded || !isRealNumeric(arg)) {
+        return nullptr;
+    }
     const ParamView rows = viewArray(arg);
-    if (rows.count < static_cast<size_t>(kRecordPointerRows)) return nullptr;
+    if (rows.count < rowsNeeded) return nullptr;
     if (rows.at(kRecordPointerRows - 1) != static_cast<double>(kRecordVersion)) return nullptr;
     uintptr_t address;
     if constexpr (kRecordPointerRows == 3) {
@@ -191,11 +200,13 @@ void sizesQuery(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (nrhs < 4) failWithCallName("%s must be called with at least 4 right hand arguments");
     if (nlhs > 1) failWithCallName("%s called with too many left hand arguments");
     const mxArray* flagArg = prhs[3];
-    if (!flagArg || mxGetM(flagArg) * mxGetN(flagArg) != 1 || mxIsComplex(flagArg) || !mxIsNumeric(flagArg) ||
+    // Rows times columns is the element count; GNU Octave answers the count
+    // far faster than the two dimensions.
+    if (!flagArg || mxGetNumberOfElements(flagArg) != 1 || mxIsComplex(flagArg) || !mxIsNumeric(flagArg) ||
         mxIsSparse(flagArg)) {
         failWithCallName("The 4th right hand argument, FLAG, passed to %s must be an integer");
     }
-    const double flag = viewArray(flagArg).first(0.5);
+    const double flag = mxGetScalar(flagArg);  // a real numeric scalar, checked above
     if (static_cast<double>(truncToInt32(flag)) != flag) {
         failWithCallName("The 4th right hand argument, FLAG, passed to %s must be an integer");
     }

@@ -12,20 +12,14 @@ double load(const void* data, size_t k) {
 }  // namespace
 
 double ParamView::at(size_t k, double missing) const {
-    if (k >= count || !array) return missing;
-    const mxClassID id = mxGetClassID(array);
-    if (id == mxDOUBLE_CLASS) {
-        const double* pr = mxGetPr(array);
-        return pr ? pr[k] : missing;
-    }
-    const void* data = mxGetData(array);
+    if (k >= count) return missing;
+    if (isScalar) return scalar;
     if (!data) return missing;
-    switch (id) {
+    switch (classId) {
+        case mxDOUBLE_CLASS: return load<double>(data, k);
         case mxSINGLE_CLASS: return load<float>(data, k);
         case mxLOGICAL_CLASS: return load<unsigned char>(data, k);
-        // Two bytes a character in MATLAB, one in GNU Octave.
-        case mxCHAR_CLASS:
-            return mxGetElementSize(array) == 1 ? load<unsigned char>(data, k) : load<unsigned short>(data, k);
+        case mxCHAR_CLASS: return wideChars ? load<unsigned short>(data, k) : load<unsigned char>(data, k);
         case mxINT8_CLASS: return load<signed char>(data, k);
         case mxUINT8_CLASS: return load<unsigned char>(data, k);
         case mxINT16_CLASS: return load<short>(data, k);
@@ -46,7 +40,17 @@ int32_t ParamView::intAt(size_t k, int32_t missing) const {
 ParamView viewArray(const mxArray* a) {
     ParamView v;
     if (!a || mxIsSparse(a)) return v;
-    switch (mxGetClassID(a)) {
+    // Most parameters are numeric scalars; the host's scalar read converts
+    // every numeric class as the element loads below do.
+    const bool numeric = mxIsNumeric(a);
+    if (numeric && mxGetNumberOfElements(a) == 1) {
+        v.count = 1;
+        v.isScalar = true;
+        v.scalar = mxGetScalar(a);
+        return v;
+    }
+    const mxClassID id = mxGetClassID(a);
+    switch (id) {
         case mxDOUBLE_CLASS:
         case mxSINGLE_CLASS:
         case mxLOGICAL_CLASS:
@@ -61,8 +65,11 @@ ParamView viewArray(const mxArray* a) {
         case mxUINT64_CLASS: break;
         default: return v;
     }
-    v.array = a;
+    v.classId = id;
     v.count = mxGetNumberOfElements(a);
+    if (v.count == 0) return v;
+    v.data = id == mxDOUBLE_CLASS ? static_cast<const void*>(mxGetPr(a)) : mxGetData(a);
+    if (id == mxCHAR_CLASS) v.wideChars = mxGetElementSize(a) != 1;
     return v;
 }
 

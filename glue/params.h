@@ -8,9 +8,17 @@
 #include "glue/numeric.h"
 #include "glue/simstruct.h"
 
+// The array's class, element size and data are read from the host once, when
+// the view is made, and a numeric scalar is read whole: a parameter is read
+// element by element, and every question to the host costs as much as
+// reading several elements.
 struct ParamView {
-    const mxArray* array = nullptr;
-    size_t count = 0;  // readable elements; 0 for arrays without numeric data
+    size_t count = 0;            // readable elements; 0 for arrays without numeric data
+    const void* data = nullptr;  // null when the host gives no data
+    mxClassID classId = mxUNKNOWN_CLASS;
+    bool wideChars = false;  // two bytes a character (MATLAB), not one (GNU Octave)
+    bool isScalar = false;   // a numeric scalar, read at once into `scalar`
+    double scalar = 0.0;
 
     // Element k as a real, or `missing` when the array has no element k.
     double at(size_t k, double missing = 0.0) const;
