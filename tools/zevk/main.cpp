@@ -99,18 +99,36 @@ int describeCommand(const std::string& dir, const std::string& name, const std::
     return calls.front().mexError ? kExitMexError : 0;
 }
 
+// Writes each step as it finishes; the JSON form is the text of the whole
+// document's dump(2), written piece by piece.
 int runCommand(const std::string& dir, const std::string& file, bool asJson) {
-    json result;
+    size_t n = 0;
+    auto start = [&](const std::string& block) {
+        if (asJson) {
+            std::cout << "{\n  \"block\": " << json(block).dump() << ",\n  \"steps\": [";
+        } else {
+            std::cout << block << "\n";
+        }
+    };
+    auto step = [&](const json& s) {
+        if (!asJson) {
+            printRunStep(std::cout, n++, s);
+            return;
+        }
+        const std::string text = s.dump(2);
+        std::cout << (n++ ? ",\n    " : "\n    ");
+        size_t from = 0;
+        for (size_t nl = text.find('\n'); nl != std::string::npos; from = nl + 1, nl = text.find('\n', from)) {
+            std::cout.write(text.data() + from, static_cast<std::streamsize>(nl + 1 - from)) << "    ";
+        }
+        std::cout.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+    };
     try {
-        result = runScript(readScript(file), dir);
+        runScript(readScript(file), dir, start, step);
     } catch (const ScriptError& e) {
         throw BadArgument{e.what()};
     }
-    if (asJson) {
-        std::cout << result.dump(2) << "\n";
-    } else {
-        printRun(std::cout, result);
-    }
+    if (asJson) std::cout << (n ? "\n  ]\n}\n" : "]\n}\n");
     return 0;
 }
 

@@ -119,21 +119,23 @@ void printDescription(std::ostream& out, const std::string& block, const json& d
     out << "\n";
 }
 
+void printRunStep(std::ostream& out, size_t n, const json& step) {
+    out << "step " << n << ": " << step["call"].dump() << "\n";
+    for (const json& op : step["ops"]) out << "    " << op.dump() << "\n";
+    if (!step["error"].is_null()) out << "  error status: " << show(step["error"]) << "\n";
+    if (!step["mexError"].is_null()) {
+        out << "  MEX error: " << show(step["mexError"]);
+        if (!step["mexErrorId"].get<std::string>().empty()) out << " (" << show(step["mexErrorId"]) << ")";
+        out << "\n";
+    }
+    if (!step["printed"].get<std::string>().empty()) out << "  printed: " << step["printed"].dump() << "\n";
+    if (step.contains("sizesVector")) out << "  sizes: " << step["sizesVector"].dump() << "\n";
+}
+
 void printRun(std::ostream& out, const json& run) {
     out << run["block"].get<std::string>() << "\n";
     size_t n = 0;
-    for (const json& step : run["steps"]) {
-        out << "step " << n++ << ": " << step["call"].dump() << "\n";
-        for (const json& op : step["ops"]) out << "    " << op.dump() << "\n";
-        if (!step["error"].is_null()) out << "  error status: " << show(step["error"]) << "\n";
-        if (!step["mexError"].is_null()) {
-            out << "  MEX error: " << show(step["mexError"]);
-            if (!step["mexErrorId"].get<std::string>().empty()) out << " (" << show(step["mexErrorId"]) << ")";
-            out << "\n";
-        }
-        if (!step["printed"].get<std::string>().empty()) out << "  printed: " << step["printed"].dump() << "\n";
-        if (step.contains("sizesVector")) out << "  sizes: " << step["sizesVector"].dump() << "\n";
-    }
+    for (const json& step : run["steps"]) printRunStep(out, n++, step);
 }
 
 }  // namespace zevk::cli

@@ -16,5 +16,7 @@ void printSizes(std::ostream& out, const std::vector<double>& sizes);
 nlohmann::json describeRecord(const host::Record& record, const std::vector<host::CallResult>& calls);
 void printDescription(std::ostream& out, const std::string& block, const nlohmann::json& described);
 void printRun(std::ostream& out, const nlohmann::json& run);
+// Step n of a run, as printRun shows it.
+void printRunStep(std::ostream& out, size_t n, const nlohmann::json& step);
 
 }  // namespace zevk::cli

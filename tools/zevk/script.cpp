@@ -65,9 +65,24 @@ std::optional<OfferedDims> offeredDims(const json& call) {
     return o;
 }
 
-json runCall(Record& record, const json& call) {
+// A call checked and parsed before any call runs, so that a script that is
+// not valid fails before its first step is written.
+struct PreparedCall {
+    const json* call = nullptr;
+    enum Kind { Mex, Sizes, Method } kind = Sizes;
+    int nlhs = 0;
+    std::vector<ArrayPtr> owned;
+    std::vector<const mxArray*> rhs;
+    double flag = 0.0;
+    int32_t port = 0, value = 0;
+    std::optional<OfferedDims> dims;
+    double time = 0.0, offset = 0.0;
+};
+
+PreparedCall prepareCall(const json& call) {
     if (!call.is_object()) throw ScriptError("each call must be an object");
-    CallResult result;
+    PreparedCall p;
+    p.call = &call;
     if (call.contains("mex")) {
         const json& m = call["mex"];
         // Checked here, before the host makes room for that many results.
@@ -76,43 +91,54 @@ json runCall(Record& record, const json& call) {
             throw ScriptError("\"mex\" needs an integer \"nlhs\" from " + std::to_string(INT32_MIN) + " to " +
                               std::to_string(kMaxLeftHandResults));
         }
-        std::vector<ArrayPtr> owned;
-        std::vector<const mxArray*> rhs;
+        p.kind = PreparedCall::Mex;
+        p.nlhs = m["nlhs"].get<int>();
         if (m.contains("rhs")) {
             if (!m["rhs"].is_array()) throw ScriptError("\"rhs\" must be a list");
             for (const json& arg : m["rhs"]) {
                 if (arg == "record") {
-                    rhs.push_back(nullptr);
+                    p.rhs.push_back(nullptr);
                 } else {
-                    owned.push_back(literal(arg, "right-hand argument"));
-                    rhs.push_back(owned.back().get());
+                    p.owned.push_back(literal(arg, "right-hand argument"));
+                    p.rhs.push_back(p.owned.back().get());
                 }
             }
         }
-        result = record.mex(m["nlhs"].get<int>(), rhs);
     } else if (call.contains("flag")) {
         if (!call["flag"].is_number()) throw ScriptError("\"flag\" must be a number");
-        const double flag = call["flag"].get<double>();
-        if (flag == 0.0 && !call.value("method", false)) {
-            result = record.sizesQuery();
+        p.flag = call["flag"].get<double>();
+        if (p.flag == 0.0 && !call.value("method", false)) {
+            p.kind = PreparedCall::Sizes;
         } else {
-            auto dims = offeredDims(call);
-            double time = 0.0, offset = 0.0;
+            p.kind = PreparedCall::Method;
+            p.dims = offeredDims(call);
             if (call.contains("time")) {
                 const json& t = call["time"];
                 if (!t.is_array() || t.size() != 2 || !t[0].is_number() || !t[1].is_number())
                     throw ScriptError("\"time\" must be [sampleTime, offset]");
-                time = t[0].get<double>();
-                offset = t[1].get<double>();
+                p.time = t[0].get<double>();
+                p.offset = t[1].get<double>();
             }
-            result = record.method(flag, integer(call, "port", 0), integer(call, "value", 0),
-                                   dims ? &dims->info : nullptr, time, offset);
+            p.port = integer(call, "port", 0);
+            p.value = integer(call, "value", 0);
         }
     } else {
         throw ScriptError("a call needs \"flag\" or \"mex\"");
     }
+    return p;
+}
+
+json runCall(Record& record, const PreparedCall& p) {
+    CallResult result;
+    switch (p.kind) {
+        case PreparedCall::Mex: result = record.mex(p.nlhs, p.rhs); break;
+        case PreparedCall::Sizes: result = record.sizesQuery(); break;
+        case PreparedCall::Method:
+            result = record.method(p.flag, p.port, p.value, p.dims ? &p.dims->info : nullptr, p.time, p.offset);
+            break;
+    }
     json step = callToJson(result);
-    step["call"] = call;
+    step["call"] = *p.call;
     step["record"] = record.toJson();
     return step;
 }
@@ -136,7 +162,8 @@ json readScript(const std::filesystem::path& file) {
     }
 }
 
-json runScript(const json& script, const std::filesystem::path& blockDir) {
+std::string runScript(const json& script, const std::filesystem::path& blockDir, const ScriptStart& onStart,
+                      const ScriptStep& onStep) {
     if (!script.is_object() || !script.contains("block") || !script["block"].is_string())
         throw ScriptError("a script is an object with a \"block\" name");
     const std::string name = script["block"].get<std::string>();
@@ -157,11 +184,21 @@ json runScript(const json& script, const std::filesystem::path& blockDir) {
     std::string error;
     auto block = Deliverable::load(blockDir, name, &error);
     if (!block) throw ScriptError(error);
-    json steps = json::array();
-    {
-        Record record(*block, std::move(params), options);
-        for (const json& call : script.value("calls", json::array())) steps.push_back(runCall(record, call));
+    std::vector<PreparedCall> calls;
+    if (script.contains("calls")) {
+        for (const json& call : script["calls"]) calls.push_back(prepareCall(call));
     }
+    onStart(name);
+    // Each step goes out as it finishes: a step holds the whole record.
+    Record record(*block, std::move(params), options);
+    for (const PreparedCall& call : calls) onStep(runCall(record, call));
+    return name;
+}
+
+json runScript(const json& script, const std::filesystem::path& blockDir) {
+    json steps = json::array();
+    const std::string name = runScript(
+        script, blockDir, [](const std::string&) {}, [&](const json& step) { steps.push_back(step); });
     return {{"block", name}, {"steps", steps}};
 }
 

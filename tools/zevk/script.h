@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,14 @@ struct ScriptError : std::runtime_error {
 // {"block": NAME, "steps": [...]}. Throws ScriptError for a script that is
 // not valid, and for a block that cannot be loaded.
 nlohmann::json runScript(const nlohmann::json& script, const std::filesystem::path& blockDir);
+
+// The same, handing the block name to onStart once the script is found
+// valid and each step to onStep as it finishes, keeping none. Returns the
+// block name.
+using ScriptStart = std::function<void(const std::string& block)>;
+using ScriptStep = std::function<void(const nlohmann::json& step)>;
+std::string runScript(const nlohmann::json& script, const std::filesystem::path& blockDir, const ScriptStart& onStart,
+                      const ScriptStep& onStep);
 
 // A script from its text, // comments allowed; throws ScriptError.
 nlohmann::json parseScript(const std::string& text, const std::string& file);
