@@ -608,12 +608,35 @@ private:
                 fail(pos_,
                      "unexpected " + describe(pos_) + "; separate elements with ',' or a space");
             size_t elementPos = pos_;
-            rows.back().push_back({parseExpr(true), elementPos});
+            Item item{parseExpr(true), elementPos};
+            if (close == ']') {
+                appendElement(rows.back(), std::move(item));
+            } else {
+                rows.back().push_back(std::move(item));
+            }
             needSeparator = true;
             commaPending = false;
         }
         if (rows.back().empty()) rows.pop_back();
         return rows;
+    }
+
+    static bool isRealDoubleRow(const Value& v) {
+        return v.kind == Value::Kind::Numeric && v.cls == mxDOUBLE_CLASS && !v.complex && v.rows == 1;
+    }
+
+    // A real double scalar next to a real double row joins it at once, as
+    // the row's concatenation would: a long list then costs a double an
+    // element, not a whole value.
+    static void appendElement(std::vector<Item>& row, Item item) {
+        if (!row.empty() && item.value.isScalarNumber() && isRealDoubleRow(item.value) &&
+            isRealDoubleRow(row.back().value)) {
+            Value& joined = row.back().value;
+            joined.re.push_back(item.value.re.front());
+            ++joined.cols;
+            return;
+        }
+        row.push_back(std::move(item));
     }
 
     Value parseMatrix() {
