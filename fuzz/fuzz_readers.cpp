@@ -1,0 +1,42 @@
+// libFuzzer target of the zevk tool's readers, the code that turns untrusted
+// text into a model or a host session: the model reader (with the positions
+// of its problems), the MATLAB-literal parser and the `zevk run` script
+// reader with the echo of what it read. The first byte picks the reader, the
+// rest is its text. Any crash, sanitizer report, leak or escaped exception is
+// a finding.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tools/zevk/literal.h"
+#include "tools/zevk/model.h"
+#include "tools/zevk/script.h"
+
+using namespace zevk::cli;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+        case 0:
+            try {
+                const Model model = parseModel(text, "fuzz.json");
+                for (const auto& b : model.blocks) (void)model.source.locate(b.pointer);
+            } catch (const ModelError& e) {
+                (void)e.what();
+            }
+            break;
+        case 1: {
+            LiteralError error;
+            (void)parseLiteral(text, &error);
+            break;
+        }
+        default:
+            try {
+                (void)parseScript(text, "fuzz.json").dump();
+            } catch (const ScriptError&) {
+            }
+            break;
+    }
+    return 0;
+}
