@@ -21,7 +21,7 @@ while IFS= read -r -d '' f; do
 done < <(find "$out" -type f -print0)
 # A help file left behind for a block that is gone.
 for f in "$source_dir"/toolbox/*.m; do
-  [[ -e "$out/toolbox/$(basename "$f")" || "$(basename "$f")" == zevk_setup.m ]] ||
+  [[ -e "$out/toolbox/$(basename "$f")" ]] ||
     { echo "FAIL: toolbox/$(basename "$f") is not generated"; failures=$((failures + 1)); }
 done
 if ((failures)); then exit 1; fi
