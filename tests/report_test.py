@@ -178,7 +178,7 @@ def check_highlight(chromium, page_file, work, compiled):
 
 
 # Names and parameters hold what HTML, SVG and Graphviz treat as markup.
-ODD_NAME = '<b>&amp;"x\' \\N'
+ODD_NAME = '<b>&amp;"x\' \\N \ue000b'  # U+E000 stands for the backslash in what Graphviz reads
 ODD_MODEL = {
     "name": "odd <&> \"model\"",
     "blocks": [
