@@ -224,8 +224,8 @@ TEST(Compile, HostChecks) {
          R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
             {"name": "b", "block": "ZEVK_Digital_Input", "task": "a", "params": ["-1", "[]", "[8]", "0"]})",
          "[]", "m/b", "has no function-call output"},
-        {"negative period", R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["-2", "[]", "[8]", "0"]})",
-         "[]", "m/a", "invalid sample time [-2]"},
+        {"negative period", R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["-3", "[]", "[8]", "0"]})",
+         "[]", "m/a", "invalid sample time [-3]"},
         {"offset past the period",
          R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["[0.01 0.02]", "[]", "[8]", "0"]})", "[]", "m/a",
          "invalid sample time [0.01 0.02]"},
@@ -294,6 +294,153 @@ TEST(Compile, ParametersUseVariablesAndArithmetic) {
     EXPECT_NE(report.str().find("(Tslow = 1e-04, [], [5], 0, [Np - 2] = 3)"), std::string::npos) << report.str();
 }
 
+// The checks of the whole model, each on a small model of its own: where
+// each finds its mistake, and what it leaves alone.
+TEST(Compile, ModelChecksFindLoopsRatesTasksAndOpenOutputs) {
+    struct Case {
+        const char* what;
+        const char* model;  // members after "name"
+        const char* check;  // expected, or "" for a model the checks pass
+        const char* severity;
+        const char* instance;
+        const char* message;
+    };
+    // An ADC (no inputs) as a source, a PWM with a uint16 output and input
+    // codes -7 (plus an enable input with option bit 1): every input has
+    // direct feedthrough.
+    const Case cases[] = {
+        {"a block fed back into its own input",
+         R"("blocks": [{"name": "a", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[5]", "[1]", "[1]", "{}", "1e-4", "0"]}],
+            "lines": [{"from": "a:0", "to": "a:0"}])",
+         "algebraicLoop", "error", "m/a", "algebraic loop: a -> a;"},
+        {"a loop through two blocks, named from the first in the file",
+         R"("blocks": [{"name": "src", "block": "ZEVK_ADC", "params": ["1e-4", "[]", "[5]", "0", "[1]"]},
+                       {"name": "cmp", "block": "ZEVK_ACC_QORx", "params": ["[-7]", "[8]", "[1]", "[1]", "{}", "1e-4", "0"]},
+                       {"name": "pwm", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[5]", "[1]", "[1]", "{}", "1e-4", "1"]}],
+            "lines": [{"from": "src:0", "to": "pwm:0"}, {"from": "pwm:0", "to": "cmp:0"}, {"from": "cmp:0", "to": "pwm:1"}])",
+         "algebraicLoop", "error", "m/cmp", "algebraic loop: cmp -> pwm -> cmp;"},
+        {"an input without direct feedthrough breaks the loop",
+         R"("blocks": [{"name": "out", "block": "ZEVK_Digital_Output", "params": ["1e-4", "[8]", "[8]", "0"]}],
+            "lines": [{"from": "out:0", "to": "out:0"}])",
+         "", "", "", ""},
+        {"a fast block driving a slower PWM",
+         R"("blocks": [{"name": "fast", "block": "ZEVK_ADC", "params": ["2e-5", "[]", "[5]", "0", "[1]"]},
+                       {"name": "pwm", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[]", "[1]", "[]", "{}", "1e-4", "0"]}],
+            "lines": [{"from": "fast:0", "to": "pwm:0"}])",
+         "rateTransition", "warning", "m/pwm", "rate transition: fast (2e-05 s) drives pwm (0.0001 s)"},
+        {"equal periods, different offsets",
+         R"("blocks": [{"name": "a", "block": "ZEVK_ADC", "params": ["[1e-4 5e-5]", "[]", "[5]", "0", "[1]"]},
+                       {"name": "pwm", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[]", "[1]", "[]", "{}", "1e-4", "0"]}],
+            "lines": [{"from": "a:0", "to": "pwm:0"}])",
+         "rateTransition", "warning", "m/pwm", "a (0.0001 s (offset 5e-05)) drives pwm (0.0001 s)"},
+        {"the same rate written two ways",
+         R"("blocks": [{"name": "a", "block": "ZEVK_ADC", "params": ["1/10e3", "[]", "[5]", "0", "[1]"]},
+                       {"name": "pwm", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[]", "[1]", "[]", "{}", "0.0001", "0"]}],
+            "lines": [{"from": "a:0", "to": "pwm:0"}])",
+         "", "", "", ""},
+        {"a period off the fixed step",
+         R"("fixedStep": 1e-4, "blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["1.5e-4", "[]", "[8]", "0"]},
+                                         {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}],
+            "lines": [{"from": "a:0", "to": "r:0"}])",
+         "fixedStep", "error", "m/a", "period 0.00015 is not a whole multiple of the fixed step 0.0001"},
+        {"an offset off the fixed step",
+         R"("fixedStep": "1e-4", "blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["[1e-3 5e-5]", "[]", "[8]", "0"]},
+                                           {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}],
+            "lines": [{"from": "a:0", "to": "r:0"}])",
+         "fixedStep", "error", "m/a", "offset 5e-05 is not a whole multiple"},
+        {"periods on the fixed step, computed",
+         R"("variables": {"Ts": "1/10e3"}, "fixedStep": "Ts",
+            "blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["[30*Ts Ts]", "[]", "[8]", "0"]},
+                       {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}],
+            "lines": [{"from": "a:0", "to": "r:0"}])",
+         "", "", "", ""},
+        {"a continuous sample time",
+         R"("blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["0", "[]", "[8]", "0"]},
+                       {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}],
+            "lines": [{"from": "a:0", "to": "r:0"}])",
+         "continuousRate", "error", "m/a", "has a continuous (0) sample time"},
+        {"a variable sample time",
+         R"("blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["-2", "[]", "[8]", "0"]},
+                       {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}],
+            "lines": [{"from": "a:0", "to": "r:0"}])",
+         "continuousRate", "error", "m/a", "has a variable sample time"},
+        {"periodic data into an interrupt task",
+         R"("blocks": [{"name": "isr", "block": "ZEVK_Interrupt", "params": ["0", "0", "0", "0", "32", "1", "2", "1e-6", "3"]},
+                       {"name": "pin", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
+                       {"name": "led", "block": "ZEVK_Digital_Output_Write", "task": "isr", "params": ["-1", "[8]", "[]", "0"]}],
+            "lines": [{"from": "pin:0", "to": "led:0"}])",
+         "taskBoundary", "warning", "m/led", "task boundary: pin (0.001 s) drives led (task isr)"},
+        {"data from one task into another",
+         R"("blocks": [{"name": "isr", "block": "ZEVK_Interrupt", "params": ["0", "0", "0", "0", "32", "1", "2", "1e-6", "3"]},
+                       {"name": "idle", "block": "ZEVK_IdleTask", "params": ["0", "0", "0", "0"]},
+                       {"name": "pin", "block": "ZEVK_Digital_Input", "task": "isr", "params": ["-1", "[]", "[8]", "0"]},
+                       {"name": "led", "block": "ZEVK_Digital_Output_Write", "task": "idle", "params": ["-1", "[8]", "[]", "0"]}],
+            "lines": [{"from": "pin:0", "to": "led:0"}])",
+         "taskBoundary", "warning", "m/led", "pin (task isr) drives led (task idle)"},
+        {"an output that drives nothing",
+         R"("blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8 8]", "0"]},
+                       {"name": "r", "block": "ZEVK_Reset", "params": ["-1"]}],
+            "lines": [{"from": "a:0", "to": "r:0"}])",
+         "unconnectedOutput", "warning", "m/a", "output 1 is not connected"},
+        {"a task that runs nothing",
+         R"("blocks": [{"name": "isr", "block": "ZEVK_Interrupt", "params": ["0", "0", "0", "0", "32", "1", "2", "1e-6", "3"]}])",
+         "unconnectedOutput", "warning", "m/isr", "output 0 is not connected"},
+        {"a check set to error",
+         R"("diagnostics": {"unconnectedOutput": "error"},
+            "blocks": [{"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]}])",
+         "unconnectedOutput", "error", "m/a", "output 0 is not connected"},
+        {"a check set to none",
+         R"("diagnostics": {"unconnectedOutput": "none", "algebraicLoop": "warning"},
+            "blocks": [{"name": "a", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[5]", "[1]", "[1]", "{}", "1e-4", "0"]},
+                       {"name": "b", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]}],
+            "lines": [{"from": "a:0", "to": "a:0"}])",
+         "algebraicLoop", "warning", "m/a", "algebraic loop"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        json c = compile(std::string(R"({"name": "m", )") + k.model + "}");
+        std::vector<json> found;
+        for (const auto& d : c["diagnostics"]) {
+            if (d.contains("check")) found.push_back(d);
+        }
+        if (k.check[0] == '\0') {
+            EXPECT_TRUE(c["diagnostics"].empty()) << listing(c);
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << listing(c);
+        EXPECT_EQ(found[0]["check"], k.check);
+        EXPECT_EQ(found[0]["severity"], k.severity);
+        EXPECT_EQ(found[0]["instance"], k.instance);
+        EXPECT_NE(found[0]["message"].get<std::string>().find(k.message), std::string::npos) << listing(c);
+        EXPECT_EQ(c["errors"], std::string(k.severity) == "error" ? 1 : 0) << listing(c);
+    }
+}
+
+// Warnings leave the exit status at 0 unless they count as errors; the
+// summary names the step the rates imply.
+TEST(Compile, WarningsCountOnlyWhenAsked) {
+    const std::string model = R"({"name": "m", "blocks": [
+        {"name": "fast", "block": "ZEVK_ADC", "params": ["2e-5", "[]", "[5]", "0", "[1]"]},
+        {"name": "pwm", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[]", "[1]", "[]", "{}", "1e-4", "0"]}],
+      "lines": [{"from": "fast:0", "to": "pwm:0"}]})";
+    json c = compile(model);
+    EXPECT_EQ(c["warnings"], 1) << listing(c);
+    EXPECT_EQ(cli::compileExitStatus(c), 0);
+    EXPECT_EQ(cli::compileExitStatus(c, true), 1);
+    EXPECT_EQ(c["baseStep"], 2e-5);
+    EXPECT_TRUE(c["fixedStep"].is_null());
+    std::ostringstream report;
+    cli::printCompileReport(report, c);
+    EXPECT_NE(report.str().find("m: compiled clean, 1 warning; base step 2e-05\n"), std::string::npos) << report.str();
+
+    // 1e-4 and 1.5e-4 share 5e-5, found through a remainder of 1e-4.
+    c = compile(R"({"name": "m", "blocks": [
+        {"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-4", "[]", "[8]", "0"]},
+        {"name": "b", "block": "ZEVK_Digital_Input", "params": ["1.5e-4", "[]", "[8]", "0"]}],
+      "diagnostics": {"unconnectedOutput": "none"}})");
+    EXPECT_NEAR(c["baseStep"].get<double>(), 5e-5, 1e-15) << listing(c);
+}
+
 // Not models: each problem with its line (and column).
 TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
     struct Case {
@@ -333,6 +480,12 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
          "variable 'Ts': '/' gives a result that is not finite (Inf)"},
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
+        {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoops\": \"none\"}, \"blocks\": []}", 2,
+         "unknown check \"algebraicLoops\" (expected \"algebraicLoop\", "},
+        {"{\"name\": \"m\", \"diagnostics\": {\n \"rateTransition\": \"off\"}, \"blocks\": []}", 2,
+         "\"rateTransition\" is set to \"error\", \"warning\" or \"none\""},
+        {"{\"name\": \"m\",\n \"fixedStep\": 0, \"blocks\": []}", 2, "\"fixedStep\" must be a positive number"},
+        {"{\"name\": \"m\",\n \"fixedStep\": \"Ts\", \"blocks\": []}", 2, "\"fixedStep\": unknown variable 'Ts'"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -360,7 +513,13 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
     const std::string errors =
         write("errors.json", R"({"name": "m", "blocks": [{"name": "sink", "block": "ZEVK_Reset", "params": ["0.1"]}]})");
     const std::string invalid = write("invalid.json", "{\"name\": \"m\",\n \"blocks\": 7}");
+    const std::string warned = write(
+        "warned.json", R"({"name": "m", "blocks": [{"name": "pin", "block": "ZEVK_Digital_Input", "params": ["0.1", "[]", "[8]", "0"]}]})");
     std::ostringstream out, err;
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err), 0) << out.str();
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err, {}, true), 1)
+        << out.str();
+    out.str("");
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, clean, cli::OutputFormat::Text, out, err), 0) << out.str();
     EXPECT_NE(out.str().find("m: compiled clean"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("in  0   uint16"), std::string::npos) << out.str();
@@ -379,7 +538,7 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
 }
 
 // The shipped examples: clean ones compile without a diagnostic, every
-// instance of the mistakes model whose description starts with BUG is
+// instance of the mistakes models whose description starts with BUG is
 // reported and no other, and together they use every block.
 TEST(Compile, Examples) {
     const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path() / "examples";
@@ -400,8 +559,10 @@ TEST(Compile, Examples) {
         for (const auto& b : raw["blocks"]) {
             if (b.value("description", "").rfind("BUG", 0) == 0) bugs.insert(m.name + "/" + b["name"].get<std::string>());
         }
-        for (const auto& d : diagnostics(c)) reported.insert(d["instance"].get<std::string>());
-        if (entry.path().stem() == "mistakes") {
+        for (const char* severity : {"error", "warning"}) {
+            for (const auto& d : diagnostics(c, severity)) reported.insert(d["instance"].get<std::string>());
+        }
+        if (entry.path().stem().string().rfind("mistakes", 0) == 0) {
             EXPECT_EQ(reported, bugs) << listing(c);
             EXPECT_EQ(cli::compileExitStatus(c), 1);
         } else {

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/zevk/checks.h"
 #include "tools/zevk/literal.h"
 
 namespace zevk::cli {
@@ -55,7 +56,7 @@ struct Shape {
 enum class Attr { Type, Shape };
 
 struct SampleTime {
-    enum Kind { None, Discrete, Continuous, Constant, Inherited, Async, Triggered } kind = None;
+    enum Kind { None, Discrete, Continuous, Constant, Inherited, Async, Triggered, Variable } kind = None;
     double period = -1.0;
     double offset = 0.0;
     std::string task;  // Triggered: the task instance; Async: the instance itself
@@ -63,14 +64,7 @@ struct SampleTime {
     bool invalid = false;
 
     bool resolved() const { return kind != Inherited && kind != None; }
-    bool sameRate(const SampleTime& o) const {
-        return kind == o.kind && period == o.period && offset == o.offset && task == o.task;
-    }
-    static std::string num(double v) {
-        std::ostringstream s;
-        s << std::setprecision(10) << v;
-        return s.str();
-    }
+    static std::string num(double v) { return rateNumber(v); }
     // As a dialog writes it.
     static std::string given(double period, double offset) {
         return "[" + num(period) + (offset == 0 ? "" : " " + num(offset)) + "]";
@@ -84,12 +78,13 @@ struct SampleTime {
             case Inherited: return invalid ? "invalid" : "inherited";
             case Async: return "async";
             case Triggered: return "task " + task;
+            case Variable: return "variable";
         }
         return "";
     }
     json toJson() const {
-        static constexpr const char* kinds[] = {"none",      "discrete", "continuous", "constant",
-                                                "inherited", "async",    "triggered"};
+        static constexpr const char* kinds[] = {"none",  "discrete",  "continuous", "constant",
+                                                "inherited", "async", "triggered", "variable"};
         json j{{"kind", kinds[kind]}, {"text", text()}};
         if (kind == Discrete || kind == Continuous) {
             j["period"] = host::jsonNumber(period);
@@ -150,6 +145,7 @@ public:
         defaults(true);
         sampleTimes();
         check();
+        wholeModelChecks();
         terminate();
         return result();
     }
@@ -618,11 +614,14 @@ private:
                 st.kind = SampleTime::Constant;
             } else if (st.period == 0.0) {
                 st.kind = SampleTime::Continuous;
+            } else if (st.period == -2.0) {
+                st.kind = SampleTime::Variable;
             } else if (st.period > 0 && st.offset >= 0 && st.offset < st.period) {
                 st.kind = SampleTime::Discrete;
             } else {
                 diagnose("error", i, mb.pointer + "/params",
-                         "invalid sample time " + given + ": the period is -1 (inherited), 0, Inf or positive, with 0 <= offset < period");
+                         "invalid sample time " + given +
+                             ": the period is -1 (inherited), -2 (variable), 0, Inf or positive, with 0 <= offset < period");
                 st.kind = SampleTime::Inherited;  // keeps it out of the rate checks
                 st.invalid = true;
                 continue;
@@ -717,15 +716,58 @@ private:
                              where + "sizes differ: the output is " + a.text() + ", the input " + b.text());
                 }
             }
-            const Instance& dst = instances_[l.dst];
-            const SampleTime& from = instances_[l.src].sampleTime;
-            if (dst.sampleTime.resolved() && from.resolved() && !dst.sampleTime.sameRate(from) &&
-                dst.sampleTime.via != m_.blocks[l.src].name && dst.sampleTime.via.size()) {
-                diagnose("warning", l.dst, l.model->pointer,
-                         where + "comes at " + from.text() + " while the block inherited " +
-                             dst.sampleTime.text() + " from " + dst.sampleTime.via);
+        }
+    }
+
+    // The checks of the model as a whole, on what the blocks set on their
+    // records: rates, direct feedthrough, connections.
+    void wholeModelChecks() {
+        std::vector<CheckedInstance> checked(instances_.size());
+        std::vector<bool> runsBlocks(instances_.size(), false);
+        for (const auto& mb : m_.blocks) {
+            if (mb.task) runsBlocks[*mb.task] = true;
+        }
+        for (size_t i = 0; i < instances_.size(); ++i) {
+            const Instance& in = instances_[i];
+            CheckedInstance& c = checked[i];
+            if (!in.ok) continue;
+            c.compiled = true;
+            const SampleTime& st = in.sampleTime;
+            switch (st.kind) {
+                case SampleTime::Discrete: c.rate.kind = CheckedRate::Periodic; break;
+                case SampleTime::Continuous: c.rate.kind = CheckedRate::Continuous; break;
+                case SampleTime::Variable: c.rate.kind = CheckedRate::Variable; break;
+                case SampleTime::Async:
+                case SampleTime::Triggered: c.rate.kind = CheckedRate::Task; break;
+                default: break;
+            }
+            c.rate.period = st.period;
+            c.rate.offset = st.offset;
+            c.rate.task = st.task;
+            c.rate.inherited = !st.via.empty();
+            for (int p = 0; p < in.numIn; ++p) {
+                const ssPortRecord& r = rec(i, true, p);
+                c.feedthrough.push_back((r.setMask & PORT_SET_FEEDTHROUGH) && r.directFeedThrough != 0);
+            }
+            for (int p = 0; p < in.numOut; ++p) {
+                const bool calls = typeSettledNow(i, false, p) && rec(i, false, p).dataType == SS_FCN_CALL;
+                c.used.push_back(!outLines_[in.outBase + static_cast<size_t>(p)].empty() || (calls && runsBlocks[i]));
             }
         }
+        std::vector<CheckedLine> lines;
+        for (const Line& l : lines_) {
+            if (l.valid && rec(l.src, false, l.srcPort).dataType != SS_FCN_CALL) {
+                lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
+            }
+        }
+        CheckResult r = runModelChecks(m_, checked, lines);
+        for (const CheckFinding& f : r.findings) {
+            if (const char* severity = checkSeverity(m_, f.check)) {
+                diagnose(severity, f.instance, f.pointer, f.message);
+                diagnostics_.back()["check"] = f.check;
+            }
+        }
+        baseStep_ = r.baseStep;
     }
 
     void terminate() {
@@ -805,6 +847,8 @@ private:
         j["status"] = errors_ ? "errors" : "clean";
         j["errors"] = errors_;
         j["warnings"] = warnings_;
+        j["fixedStep"] = m_.fixedStep ? json(*m_.fixedStep) : json(nullptr);
+        j["baseStep"] = baseStep_ ? json(*baseStep_) : json(nullptr);
         j["blocks"] = std::move(blocks);
         j["lines"] = m_.lines.size();
         j["diagnostics"] = std::move(diagnostics_);
@@ -825,13 +869,16 @@ private:
     std::vector<size_t> order_;  // of the default passes
     json diagnostics_ = json::array();
     int errors_ = 0, warnings_ = 0;
+    std::optional<double> baseStep_;
 };
 
 }  // namespace
 
 json compileModel(const Model& model, const CompileOptions& options) { return Compiler(model, options).run(); }
 
-int compileExitStatus(const json& compiled) { return compiled.value("errors", 0) > 0 ? 1 : 0; }
+int compileExitStatus(const json& compiled, bool warningsAsErrors) {
+    return compiled.value("errors", 0) > 0 || (warningsAsErrors && compiled.value("warnings", 0) > 0) ? 1 : 0;
+}
 
 namespace {
 
@@ -923,11 +970,16 @@ void printCompileReport(std::ostream& out, const json& c) {
         out << errors << (errors == 1 ? " error" : " errors");
     }
     if (warnings) out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
+    if (c.value("fixedStep", json()).is_number()) {
+        out << "; fixed step " << rateNumber(c["fixedStep"].get<double>());
+    } else if (c.value("baseStep", json()).is_number()) {
+        out << "; base step " << rateNumber(c["baseStep"].get<double>());
+    }
     out << "\n";
 }
 
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
-                   std::ostream& out, std::ostream& err, const PictureFiles& pictures) {
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
@@ -955,7 +1007,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     }
     if (!readable) return 2;
     if (pictures.any() && !writePictures(compiled, pictures, err)) return 2;
-    return compileExitStatus(compiled);
+    return compileExitStatus(compiled, warningsAsErrors);
 }
 
 }  // namespace zevk::cli

@@ -27,16 +27,19 @@ struct CompileOptions {
 // docs/model-format.md for the fields.
 nlohmann::json compileModel(const Model& model, const CompileOptions& options = {});
 
-// 0 when the compile found no error, 1 otherwise.
-int compileExitStatus(const nlohmann::json& compiled);
+// 0 when the compile found no error (nor a warning, when they count as
+// errors), 1 otherwise.
+int compileExitStatus(const nlohmann::json& compiled, bool warningsAsErrors = false);
 
 void printCompileReport(std::ostream& out, const nlohmann::json& compiled);
 
 // The whole `zevk compile FILE`: the report on out and the diagnostics on
 // err, or the JSON or SARIF document on out, whether or not the file is a
-// model; the pictures asked for. Returns the exit status: 0 clean, 1 errors,
-// 2 not a valid model or a picture not written.
+// model; the pictures asked for. Returns the exit status: 0 clean, 1 errors
+// (or warnings, when they count as errors), 2 not a valid model or a
+// picture not written.
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
-                   std::ostream& out, std::ostream& err, const PictureFiles& pictures = {});
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures = {},
+                   bool warningsAsErrors = false);
 
 }  // namespace zevk::cli

@@ -227,6 +227,8 @@ int run(int argc, char** argv) {
     compile->add_option("--format", format, "text: the report, and diagnostics on standard error; json; sarif (2.1.0)")
         ->check(CLI::IsMember({"text", "json", "sarif"}))
         ->capture_default_str();
+    bool warningsAsErrors = false;
+    compile->add_flag("--warnings-as-errors", warningsAsErrors, "Exit 1 also when the model has only warnings");
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
@@ -261,7 +263,7 @@ int run(int argc, char** argv) {
         const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
                                : format == "sarif"        ? OutputFormat::Sarif
                                                           : OutputFormat::Text;
-        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures);
+        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors);
     }
     return kExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zevk/checks.h"
 #include "tools/zevk/input.h"
 #include "tools/zevk/literal.h"
 
@@ -167,7 +169,7 @@ public:
             problem("", "a model is a JSON object with \"name\", \"blocks\" and \"lines\"");
             return;
         }
-        keys(doc, "", {"name", "description", "busTypes", "variables", "blocks", "lines"});
+        keys(doc, "", {"name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks", "lines"});
         if (auto* n = member(doc, "", "name", true)) {
             if (!n->is_string() || n->get<std::string>().empty()) {
                 problem("/name", "\"name\" must be non-empty text");
@@ -179,6 +181,8 @@ public:
         description(doc, "");
         if (auto* b = member(doc, "", "busTypes", false)) busTypes(*b);
         if (auto* v = member(doc, "", "variables", false)) variables(*v);
+        if (auto* f = member(doc, "", "fixedStep", false)) fixedStep(*f);
+        if (auto* d = member(doc, "", "diagnostics", false)) diagnostics(*d);
         if (auto* b = member(doc, "", "blocks", true)) blocks(*b);
         if (auto* l = member(doc, "", "lines", false)) lines(*l);
     }
@@ -291,13 +295,8 @@ private:
         }
     }
 
-    static bool variableName(const std::string& s) {
-        if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-        for (unsigned char c : s) {
-            if (!std::isalnum(c) && c != '_') return false;
-        }
-        return !builtinName(s);
-    }
+    // A MATLAB identifier, spelt like a deliverable.
+    static bool variableName(const std::string& s) { return blockName(s) && !builtinName(s); }
 
     // The value of a variable, evaluated once; throws LiteralError for one
     // that is under evaluation (a cycle) or failed.
@@ -346,6 +345,44 @@ private:
                                  " of \"" + text + "\"");
         }
         return a;
+    }
+
+    void fixedStep(const json& v) {
+        auto a = evaluate(v, "/fixedStep", "\"fixedStep\"");
+        if (!a) return;
+        const double step = host::numel(a.get()) == 1 ? host::getElement(a.get(), 0) : 0.0;
+        if (a->classId != mxDOUBLE_CLASS || a->complex || host::numel(a.get()) != 1 || !std::isfinite(step) ||
+            step <= 0) {
+            problem("/fixedStep", "\"fixedStep\" must be a positive number of seconds, e.g. 5e-5 or \"Ts\"");
+            return;
+        }
+        m_.fixedStep = step;
+    }
+
+    void diagnostics(const json& d) {
+        std::string names;
+        for (const ModelCheck& c : modelChecks()) names += std::string(names.empty() ? "" : ", ") + "\"" + c.name + "\"";
+        if (!d.is_object()) {
+            problem("/diagnostics", "\"diagnostics\" must be an object of checks (" + names +
+                                        ") and \"error\", \"warning\" or \"none\"");
+            return;
+        }
+        for (auto it = d.begin(); it != d.end(); ++it) {
+            const std::string p = "/diagnostics/" + escapeToken(it.key());
+            if (it.key() == "description") {
+                if (!it->is_string()) problem(p, "\"description\" must be text");
+                continue;
+            }
+            const bool known = std::any_of(modelChecks().begin(), modelChecks().end(),
+                                           [&](const ModelCheck& c) { return it.key() == c.name; });
+            if (!known) {
+                problem(p, "unknown check \"" + it.key() + "\" (expected " + names + " or \"description\")");
+            } else if (!it->is_string() || (*it != "error" && *it != "warning" && *it != "none")) {
+                problem(p, "the check \"" + it.key() + "\" is set to \"error\", \"warning\" or \"none\"");
+            } else {
+                m_.diagnostics[it.key()] = it->get<std::string>();
+            }
+        }
     }
 
     void blocks(const json& list) {

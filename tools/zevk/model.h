@@ -58,6 +58,8 @@ struct Model {
     std::string file;  // as given, for messages
     std::map<std::string, int> busTypes;
     std::map<std::string, host::ArrayPtr> variables;  // the workspace the parameters are evaluated in
+    std::optional<double> fixedStep;                  // of the target, when the model sets it
+    std::map<std::string, std::string> diagnostics;   // check name: "error", "warning" or "none"
     std::vector<ModelBlock> blocks;
     std::vector<ModelLine> lines;
     SourceMap source;

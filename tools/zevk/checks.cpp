@@ -1,0 +1,288 @@
+#include "tools/zevk/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <iomanip>
+#include <sstream>
+
+namespace zevk::cli {
+
+namespace {
+
+// Periods computed as 1/10e3 and written as 1e-4 are the same rate.
+constexpr double kRelativeTolerance = 1e-9;
+
+bool near(double a, double b, double scale) { return std::fabs(a - b) <= kRelativeTolerance * scale; }
+
+bool sameRate(const CheckedRate& a, const CheckedRate& b) {
+    const double scale = std::max(a.period, b.period);
+    return near(a.period, b.period, scale) && near(a.offset, b.offset, scale);
+}
+
+// value = n * step for a whole n >= minimum, within the tolerance of scale.
+bool wholeMultiple(double value, double step, double scale, double minimum) {
+    const double n = std::round(value / step);
+    return n >= minimum && near(value, n * step, scale);
+}
+
+// The largest step that divides both, by Euclid's algorithm on reals:
+// a remainder within the tolerance of either end counts as none.
+double commonStep(double a, double b, double tolerance) {
+    if (a < b) std::swap(a, b);
+    while (b > tolerance) {
+        double r = std::fmod(a, b);
+        if (r <= tolerance || b - r <= tolerance) r = 0.0;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+std::string periodText(const CheckedRate& r) {
+    std::string s = rateNumber(r.period) + " s";
+    if (r.offset != 0.0) s += " (offset " + rateNumber(r.offset) + ")";
+    return s;
+}
+
+class Checker {
+public:
+    Checker(const Model& m, const std::vector<CheckedInstance>& in, const std::vector<CheckedLine>& lines)
+        : m_(m), in_(in), lines_(lines) {}
+
+    CheckResult run() {
+        algebraicLoops();
+        rates();
+        lineRates();
+        unconnectedOutputs();
+        return std::move(result_);
+    }
+
+private:
+    const std::string& name(size_t i) const { return m_.blocks[i].name; }
+
+    void find(const char* check, size_t inst, const std::string& pointer, std::string message) {
+        result_.findings.push_back({check, inst, pointer, std::move(message)});
+    }
+
+    // A cycle of lines into inputs with direct feedthrough: each strongly
+    // connected group of that graph (Tarjan's algorithm, without recursion)
+    // is reported once, as its shortest cycle through its first instance.
+    void algebraicLoops() {
+        const size_t n = in_.size();
+        std::vector<std::vector<size_t>> next(n);
+        for (const CheckedLine& l : lines_) {
+            const auto& ft = in_[l.dst].feedthrough;
+            if (static_cast<size_t>(l.dstPort) < ft.size() && ft[static_cast<size_t>(l.dstPort)]) {
+                next[l.src].push_back(l.dst);
+            }
+        }
+        constexpr size_t kNone = static_cast<size_t>(-1);
+        std::vector<size_t> index(n, kNone), low(n, 0), group(n, kNone);
+        std::vector<bool> onStack(n, false);
+        std::vector<size_t> stack;
+        std::vector<std::pair<size_t, size_t>> frames;  // instance, next edge
+        size_t counter = 0, groups = 0;
+        std::vector<std::vector<size_t>> loops;
+        for (size_t root = 0; root < n; ++root) {
+            if (index[root] != kNone) continue;
+            frames.push_back({root, 0});
+            while (!frames.empty()) {
+                auto& [v, e] = frames.back();
+                if (e == 0 && index[v] == kNone) {
+                    index[v] = low[v] = counter++;
+                    stack.push_back(v);
+                    onStack[v] = true;
+                }
+                if (e < next[v].size()) {
+                    const size_t w = next[v][e++];
+                    if (index[w] == kNone) {
+                        frames.push_back({w, 0});
+                    } else if (onStack[w]) {
+                        low[v] = std::min(low[v], index[w]);
+                    }
+                    continue;
+                }
+                const size_t done = v;
+                frames.pop_back();
+                if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
+                if (low[done] != index[done]) continue;
+                std::vector<size_t> members;
+                size_t w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[w] = false;
+                    group[w] = groups;
+                    members.push_back(w);
+                } while (w != done);
+                ++groups;
+                const bool selfLoop = std::find(next[done].begin(), next[done].end(), done) != next[done].end();
+                if (members.size() > 1 || selfLoop) loops.push_back(std::move(members));
+            }
+        }
+        std::sort(loops.begin(), loops.end(), [](const auto& a, const auto& b) {
+            return *std::min_element(a.begin(), a.end()) < *std::min_element(b.begin(), b.end());
+        });
+        for (const auto& members : loops) {
+            const size_t first = *std::min_element(members.begin(), members.end());
+            const std::vector<size_t> cycle = shortestCycle(first, next, group);
+            std::string path;
+            for (size_t v : cycle) path += name(v) + " -> ";
+            find("algebraicLoop", first, m_.blocks[first].pointer,
+                 "algebraic loop: " + path + name(first) +
+                     "; every input on it has direct feedthrough, so each block needs its own output first");
+        }
+    }
+
+    // Breadth first from start within its group, back to start.
+    static std::vector<size_t> shortestCycle(size_t start, const std::vector<std::vector<size_t>>& next,
+                                             const std::vector<size_t>& group) {
+        constexpr size_t kNone = static_cast<size_t>(-1);
+        std::vector<size_t> from(next.size(), kNone);
+        std::deque<size_t> queue{start};
+        size_t last = start;
+        while (!queue.empty()) {
+            const size_t v = queue.front();
+            queue.pop_front();
+            bool closed = false;
+            for (size_t w : next[v]) {
+                if (w == start) {
+                    last = v;
+                    closed = true;
+                    break;
+                }
+                if (group[w] == group[start] && from[w] == kNone) {
+                    from[w] = v;
+                    queue.push_back(w);
+                }
+            }
+            if (closed) break;
+        }
+        std::vector<size_t> cycle;
+        for (size_t v = last; v != start; v = from[v]) cycle.push_back(v);
+        cycle.push_back(start);
+        std::reverse(cycle.begin(), cycle.end());
+        return cycle;
+    }
+
+    // Each instance's own rate: one the target can run, and on the fixed
+    // step when the model sets one. Inherited rates answer to their driver.
+    void rates() {
+        std::vector<double> steps;
+        for (size_t i = 0; i < in_.size(); ++i) {
+            const CheckedRate& r = in_[i].rate;
+            if (!in_[i].compiled || r.inherited) continue;
+            const std::string& pointer = m_.blocks[i].pointer + "/params";
+            if (r.kind == CheckedRate::Continuous || r.kind == CheckedRate::Variable) {
+                find("continuousRate", i, pointer,
+                     std::string("has a ") + (r.kind == CheckedRate::Continuous ? "continuous (0)" : "variable") +
+                         " sample time; these blocks run on a fixed-step microcontroller, so give it a period");
+                continue;
+            }
+            if (r.kind != CheckedRate::Periodic) continue;
+            if (m_.fixedStep) {
+                const double step = *m_.fixedStep;
+                if (!wholeMultiple(r.period, step, r.period, 1.0)) {
+                    find("fixedStep", i, pointer,
+                         "period " + rateNumber(r.period) + " is not a whole multiple of the fixed step " +
+                             rateNumber(step));
+                } else if (!wholeMultiple(r.offset, step, r.period, 0.0)) {
+                    find("fixedStep", i, pointer,
+                         "offset " + rateNumber(r.offset) + " is not a whole multiple of the fixed step " +
+                             rateNumber(step));
+                }
+            }
+            steps.push_back(r.period);
+            if (r.offset > 0) steps.push_back(r.offset);
+        }
+        if (m_.fixedStep || steps.empty()) return;
+        const double tolerance = kRelativeTolerance * *std::min_element(steps.begin(), steps.end());
+        double base = steps.front();
+        for (double s : steps) base = commonStep(base, s, tolerance);
+        result_.baseStep = base;
+    }
+
+    // What a line joins: two different periodic rates, or a task and
+    // anything outside it.
+    void lineRates() {
+        for (const CheckedLine& l : lines_) {
+            const CheckedRate& a = in_[l.src].rate;
+            const CheckedRate& b = in_[l.dst].rate;
+            const std::string ends = name(l.src) + " (" + context(a) + ") drives " + name(l.dst) + " (" +
+                                     context(b) + ")";
+            if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
+                if (!sameRate(a, b)) {
+                    find("rateTransition", l.dst, l.pointer,
+                         "rate transition: " + ends + " with nothing in between");
+                }
+            } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&
+                       (a.kind == CheckedRate::Periodic || b.kind == CheckedRate::Periodic || a.task != b.task) &&
+                       a.kind != CheckedRate::Other && b.kind != CheckedRate::Other) {
+                find("taskBoundary", l.dst, l.pointer,
+                     "task boundary: " + ends + "; nothing protects the data between the two");
+            }
+        }
+    }
+
+    static std::string context(const CheckedRate& r) {
+        switch (r.kind) {
+            case CheckedRate::Periodic: return periodText(r);
+            case CheckedRate::Task: return "task " + r.task;
+            case CheckedRate::Continuous: return "continuous";
+            case CheckedRate::Variable: return "variable";
+            case CheckedRate::Other: break;
+        }
+        return "no rate";
+    }
+
+    void unconnectedOutputs() {
+        for (size_t i = 0; i < in_.size(); ++i) {
+            for (size_t p = 0; p < in_[i].used.size(); ++p) {
+                if (!in_[i].used[p]) {
+                    find("unconnectedOutput", i, m_.blocks[i].pointer, "output " + std::to_string(p) + " is not connected");
+                }
+            }
+        }
+    }
+
+    const Model& m_;
+    const std::vector<CheckedInstance>& in_;
+    const std::vector<CheckedLine>& lines_;
+    CheckResult result_;
+};
+
+}  // namespace
+
+const std::vector<ModelCheck>& modelChecks() {
+    static const std::vector<ModelCheck> checks = {
+        {"algebraicLoop", "error"},  {"rateTransition", "warning"}, {"fixedStep", "error"},
+        {"continuousRate", "error"}, {"taskBoundary", "warning"},   {"unconnectedOutput", "warning"},
+    };
+    return checks;
+}
+
+const char* checkSeverity(const Model& model, std::string_view check) {
+    if (auto it = model.diagnostics.find(std::string(check)); it != model.diagnostics.end()) {
+        if (it->second == "error") return "error";
+        if (it->second == "warning") return "warning";
+        return nullptr;
+    }
+    for (const ModelCheck& c : modelChecks()) {
+        if (c.name == check) return c.severity;
+    }
+    return "error";
+}
+
+std::string rateNumber(double v) {
+    std::ostringstream s;
+    s << std::setprecision(10) << v;
+    return s.str();
+}
+
+CheckResult runModelChecks(const Model& model, const std::vector<CheckedInstance>& instances,
+                           const std::vector<CheckedLine>& lines) {
+    return Checker(model, instances, lines).run();
+}
+
+}  // namespace zevk::cli

@@ -1,0 +1,71 @@
+// The checks of a compiled model that look at it as a whole: algebraic
+// loops, rate transitions, the fixed step, continuous and variable rates,
+// data crossing into or out of a task, and outputs that drive nothing.
+// They read what the blocks set on their records during the compile (the
+// direct feedthrough of each input, each sample time), never a table of
+// their own. Each check has a default severity, which a model may change in
+// its "diagnostics".
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/zevk/model.h"
+
+namespace zevk::cli {
+
+struct ModelCheck {
+    const char* name;      // the key in a model's "diagnostics"
+    const char* severity;  // by default: "error" or "warning"
+};
+
+// Every check a model may set to "error", "warning" or "none".
+const std::vector<ModelCheck>& modelChecks();
+
+// The severity the model gives the check, nullptr for "none".
+const char* checkSeverity(const Model& model, std::string_view check);
+
+// An instance's rate as the compile settled it.
+struct CheckedRate {
+    enum Kind { Other, Periodic, Continuous, Variable, Task } kind = Other;
+    double period = 0.0, offset = 0.0;  // Periodic
+    std::string task;                   // Task: the instance whose function call runs it
+    bool inherited = false;             // taken from its driver, which answers for it
+};
+
+struct CheckedInstance {
+    bool compiled = false;
+    CheckedRate rate;
+    std::vector<bool> feedthrough;  // by input
+    std::vector<bool> used;         // by output: drives a line, or runs blocks
+};
+
+// A data line between two compiled instances (function calls excluded).
+struct CheckedLine {
+    size_t src, dst;
+    int srcPort, dstPort;
+    std::string pointer;
+};
+
+struct CheckFinding {
+    const char* check;
+    size_t instance;
+    std::string pointer;
+    std::string message;
+};
+
+struct CheckResult {
+    std::vector<CheckFinding> findings;
+    std::optional<double> baseStep;  // without a fixed step: the largest step that divides every period
+};
+
+CheckResult runModelChecks(const Model& model, const std::vector<CheckedInstance>& instances,
+                           const std::vector<CheckedLine>& lines);
+
+// Periods and offsets as the report writes them.
+std::string rateNumber(double v);
+
+}  // namespace zevk::cli
