@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "glue/mex.h"
+#include "host/host.h"
 
 namespace zevk::host {
 
@@ -26,5 +27,10 @@ CallContext* enterCall(CallContext* ctx);  // returns the one it replaces
 void leaveCall(CallContext* previous);
 // Frees what the call still holds; returns how many mxCalloc blocks that was.
 size_t reclaimCall(CallContext& ctx);
+
+// One guarded MEX call, its outcome added to r.
+void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs);
+// Room for the results a call asks for, checked before it is made.
+std::vector<mxArray*> leftHandSlots(int nlhs);
 
 }  // namespace zevk::host

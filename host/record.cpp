@@ -1,8 +1,7 @@
-#include <cmath>
-#include <csetjmp>
-#include <cstring>
+// A host record's life: the entries the host offers the deliverable, the
+// record's construction and the calls made on it.
 #include <algorithm>
-#include <stdexcept>
+#include <cstring>
 
 #include "glue/numeric.h"
 
@@ -15,93 +14,12 @@ using nlohmann::json;
 
 namespace {
 
-// Kept apart so that the frame holding the jump buffer owns nothing that
-// a MEX error's jump could skip.
-int runGuarded(CallContext* ctx, MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs) {
-    if (setjmp(ctx->jump) != 0) return 1;
-    fn(nlhs, plhs, nrhs, prhs);
-    return 0;
-}
-
-}  // namespace
-
-json jsonNumber(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-    if (v == std::trunc(v) && std::fabs(v) < 9.0e15 && !(v == 0 && std::signbit(v))) return static_cast<int64_t>(v);
-    return v;
-}
-
-namespace {
-json number(double v) { return jsonNumber(v); }
-
-template <typename T>
-json optional(const std::optional<T>& v) {
-    return v ? json(*v) : json(nullptr);
-}
-
 // Offered or requested sizes beyond this are refused rather than allocated.
 constexpr int kMaxDWork = 1 << 16;
 constexpr int kMaxDims = 64;
 constexpr int kMaxPriorities = 1 << 16;
 
 }  // namespace
-
-std::optional<std::vector<double>> CallResult::sizes() const {
-    if (outputs.empty() || !outputs[0]) return std::nullopt;
-    const mxArray* a = outputs[0].get();
-    std::vector<double> v(numel(a));
-    for (size_t i = 0; i < v.size(); ++i) v[i] = getElement(a, i);
-    return v;
-}
-
-void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs) {
-    CallContext ctx;
-    CallContext* previous = enterCall(&ctx);
-    runGuarded(&ctx, fn, nlhs, plhs, nrhs, prhs);
-    leaveCall(previous);
-    if (ctx.errored) {
-        r.mexError = utf8Text(ctx.errorText);
-        r.mexErrorId = utf8Text(ctx.errorId);
-    } else if (nlhs >= 0 && plhs && plhs[0]) {
-        auto it = std::find(ctx.created.begin(), ctx.created.end(), plhs[0]);
-        if (it != ctx.created.end()) {
-            ctx.created.erase(it);
-            r.outputs.emplace_back(plhs[0]);
-        }
-    }
-    r.printed += utf8Text(ctx.printed);
-    r.foreignFrees = ctx.foreignFrees;
-    r.callocReclaimed = reclaimCall(ctx);
-}
-
-namespace {
-
-// Room for the results a call asks for, checked before it is made.
-std::vector<mxArray*> leftHandSlots(int nlhs) {
-    if (nlhs > kMaxLeftHandResults) {
-        throw std::invalid_argument("at most " + std::to_string(kMaxLeftHandResults) + " left-hand results, not " +
-                                    std::to_string(nlhs));
-    }
-    return std::vector<mxArray*>(static_cast<size_t>(std::max(nlhs, 1)) + 1, nullptr);
-}
-
-}  // namespace
-
-CallResult invokeMex(MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs, SimStruct*) {
-    CallResult r;
-    invokeMex(r, fn, nlhs, plhs, nrhs, prhs);
-    return r;
-}
-
-CallResult commandLineSizes(const Deliverable& block, const std::vector<const mxArray*>& params, int nlhs) {
-    auto empty = makeEmpty();
-    auto flag = makeScalar(0.0);
-    std::vector<const mxArray*> rhs{empty.get(), empty.get(), empty.get(), flag.get()};
-    rhs.insert(rhs.end(), params.begin(), params.end());
-    std::vector<mxArray*> lhs = leftHandSlots(nlhs);
-    return invokeMex(block.entry(), nlhs, lhs.data(), static_cast<int>(rhs.size()), rhs.data());
-}
 
 // The host entries a record offers the deliverable.
 struct RecordCallbacks {
@@ -175,7 +93,7 @@ struct RecordCallbacks {
             }
             case GEN_ASYNC_TIMER_RESOLUTION_EL:
                 if (auto* req = static_cast<ssAsyncTimerRequest*>(data)) {
-                    payload = number(req->resolution);
+                    payload = jsonNumber(req->resolution);
                     r->async_.resolution[index] = req->resolution;
                 }
                 break;
@@ -234,7 +152,7 @@ struct RecordCallbacks {
         for (int i = 0; i < nargs; ++i) {
             switch (args[i].kind) {
                 case TRACE_INT: entry.push_back(args[i].i); break;
-                case TRACE_REAL: entry.push_back(number(args[i].d)); break;
+                case TRACE_REAL: entry.push_back(jsonNumber(args[i].d)); break;
                 case TRACE_TEXT: entry.push_back(args[i].s ? json(utf8Text(args[i].s)) : json(nullptr)); break;
             }
         }
@@ -400,170 +318,6 @@ std::vector<std::string> Record::installedMethods() const {
     add(e.mdlSetDefaultPortComplexSignals, "mdlSetDefaultPortComplexSignals");
     add(e.mdlInitializePropagationPass, "mdlInitializePropagationPass");
     return names;
-}
-
-namespace {
-
-json portJson(const ssPortRecord& p, const PortShadow& s, bool input) {
-    auto field = [&](uint32_t bit, int32_t value) { return (p.setMask & bit) ? json(value) : json(nullptr); };
-    json j;
-    j["width"] = field(PORT_SET_WIDTH, p.width);
-    j["dtype"] = field(PORT_SET_DTYPE, p.dataType);
-    j["dims"] = optional(s.dims);
-    j["feedthrough"] = input ? field(PORT_SET_FEEDTHROUGH, p.directFeedThrough) : json(nullptr);
-    j["contiguous"] = input ? field(PORT_SET_CONTIGUOUS, p.requiredContiguous) : json(nullptr);
-    j["overwritable"] = input ? field(PORT_SET_OVERWRITABLE, p.overWritable) : json(nullptr);
-    j["optim"] = field(PORT_SET_OPTIM, p.optimOpts);
-    j["complex"] = field(PORT_SET_COMPLEX, p.complexSignal);
-    j["acceptExpr"] = input ? field(PORT_SET_ACCEPT_EXPR, p.acceptExprInRTW) : json(nullptr);
-    j["outputExpr"] = input ? json(nullptr) : field(PORT_SET_OUTPUT_EXPR, p.outputExprInRTW);
-    j["busAsStruct"] = optional(s.busAsStruct);
-    j["busMode"] = optional(s.busMode);
-    j["busName"] = optional(s.busName);
-    return j;
-}
-
-}  // namespace
-
-json Record::toJson() const {
-    const SimStruct& S = record_;
-    json j;
-    json sizes = json::array();
-    for (int i = 0; i < kNumSizes; ++i) {
-        const bool asUnsigned = (i >= 15 && i <= 18) || i == SZ_OPTIONS;
-        sizes.push_back(asUnsigned ? json(static_cast<uint32_t>(S.sizes[i])) : json(S.sizes[i]));
-    }
-    j["sizes"] = sizes;
-    j["paramsGiven"] = S.numParamsGiven;
-    json notTunable = json::array();
-    for (size_t i = 0; i < paramAttributes_.size(); ++i) {
-        if (paramAttributes_[i] & 1u) notTunable.push_back(i);
-    }
-    j["notTunable"] = notTunable;
-    j["inputs"] = json::array();
-    for (size_t i = 0; i < inputs_.size(); ++i) j["inputs"].push_back(portJson(inputs_[i], inputShadow_[i], true));
-    j["outputs"] = json::array();
-    for (size_t i = 0; i < outputs_.size(); ++i)
-        j["outputs"].push_back(portJson(outputs_[i], outputShadow_[i], false));
-    j["dwork"] = json::array();
-    for (size_t i = 0; i < dwork_.size(); ++i) {
-        const ssDWorkRecord& d = dwork_[i];
-        auto field = [&](uint32_t bit, int32_t v) { return (d.setMask & bit) ? json(v) : json(nullptr); };
-        j["dwork"].push_back({{"width", field(DWORK_SET_WIDTH, d.width)},
-                              {"dtype", field(DWORK_SET_DTYPE, d.dataType)},
-                              {"name", optional(dworkNames_[i])},
-                              {"usage", field(DWORK_SET_USAGE, d.usageType)}});
-    }
-    json times = json::array();
-    for (int i = 0; i < S.numSampleTimeSlots && i < 16; ++i) {
-        const bool period = S.sampleTimeSetMask & (1u << (2 * i));
-        const bool offset = S.sampleTimeSetMask & (1u << (2 * i + 1));
-        if (period || offset) {
-            times.push_back({period ? number(S.sampleTimes[i]) : json(nullptr),
-                             offset ? number(S.offsetTimes[i]) : json(nullptr)});
-        }
-    }
-    j["sampleTimes"] = times;
-    json calls = json::array();
-    for (int i = 0; i < S.numCallSystemSlots; ++i) {
-        if (S.callSystemOutputs[i]) calls.push_back(i);
-    }
-    j["callSystemOutputs"] = calls;
-    json resolution = nullptr;
-    if (auto it = async_.resolution.find(0); it != async_.resolution.end()) resolution = number(it->second);
-    j["async"] = {{"timeSource", optional(async_.timeSource)},
-                  {"resolution", resolution},
-                  {"timerDataType", optional(async_.timerDataType)},
-                  {"priorities", optional(async_.priorities)}};
-    j["userData"] = S.userData != nullptr;
-    j["dimensionMethods"] = (static_cast<uint32_t>(S.sizes[SZ_FLAGS]) & SZ_FLAG_DIMENSION_METHODS) != 0;
-    j["methods"] = installedMethods();
-    return j;
-}
-
-json callToJson(const CallResult& r) {
-    json j;
-    j["ops"] = r.ops;
-    j["error"] = optional(r.errorStatus);
-    j["mexError"] = optional(r.mexError);
-    j["mexErrorId"] = optional(r.mexErrorId);
-    j["printed"] = r.printed;
-    if (auto s = r.sizes()) {
-        json v = json::array();
-        for (double d : *s) v.push_back(number(d));
-        j["sizesVector"] = v;
-    }
-    return j;
-}
-
-const char* sizesEntryName(int index) {
-    switch (index) {
-        case 0: return "continuous states";
-        case 1: return "discrete states";
-        case 2: return "output ports";
-        case 3: return "input ports";
-        case 4: return "port-index argument";
-        case 6: return "sample times";
-        case 7: return "expected parameters";
-        case 8: return "integer work";
-        case 9: return "real work";
-        case 10: return "pointer work";
-        case 19: return "record version";
-        case 20: return "nonsampled zero crossings";
-        case 22: return "modes";
-        case 23: return "options";
-        case 28: return "work vectors";
-        case 31: return "sizes flags";
-        default: return "(host)";
-    }
-}
-
-HostOptions HostOptions::fromJson(const json& j) {
-    HostOptions o;
-    if (j.is_null()) return o;
-    if (!j.is_object()) throw std::invalid_argument("\"host\" must be an object");
-    for (auto& item : j.items()) {
-        // Named, not bound: a lambda may not capture a structured binding
-        // in every compiler the project builds with.
-        const std::string& key = item.key();
-        const json& value = item.value();
-        auto boolean = [&](bool& field) {
-            if (!value.is_boolean()) throw std::invalid_argument("host option \"" + key + "\" must be true or false");
-            field = value.get<bool>();
-        };
-        if (key == "modelName") {
-            if (!value.is_string()) throw std::invalid_argument("host option \"modelName\" must be text");
-            o.modelName = value.get<std::string>();
-        } else if (key == "blockLink") {
-            boolean(o.blockLink);
-        } else if (key == "genericFunction") {
-            boolean(o.genericFunction);
-        } else if (key == "dworkRegistration") {
-            boolean(o.dworkRegistration);
-        } else if (key == "dimensionSetter") {
-            boolean(o.dimensionSetter);
-        } else if (key == "sizesCallOnly") {
-            boolean(o.sizesCallOnly);
-        } else if (key == "refuseInputPorts") {
-            boolean(o.refuseInputPorts);
-        } else if (key == "refuseOutputPorts") {
-            boolean(o.refuseOutputPorts);
-        } else if (key == "dimensionSetterFails") {
-            boolean(o.dimensionSetterFails);
-        } else if (key == "maxDWork") {
-            if (!value.is_number_integer()) throw std::invalid_argument("host option \"maxDWork\" must be an integer");
-            o.maxDWork = value.get<int>();
-        } else if (key == "busTypes") {
-            if (!value.is_object()) throw std::invalid_argument("host option \"busTypes\" must be an object");
-            for (auto& [name, id] : value.items()) {
-                if (!id.is_number_integer()) throw std::invalid_argument("bus type \"" + name + "\" needs an integer id");
-                o.busTypes[name] = id.get<int>();
-            }
-        } else {
-            throw std::invalid_argument("unknown host option \"" + key + "\"");
-        }
-    }
-    return o;
 }
 
 }  // namespace zevk::host

@@ -4,34 +4,22 @@
 #include <iomanip>
 #include <sstream>
 
+#include "tools/zevk/format.h"
+
 namespace zevk::cli {
 
 using nlohmann::json;
 
 namespace {
 
-std::string show(const json& v) {
-    if (v.is_null()) return "-";
-    if (v.is_string()) return v.get<std::string>();
-    return v.dump();
-}
-
-const char* typeName(const json& id) {
+// The data type after a port's id, as the description shows it.
+std::string typeName(const json& id) {
     if (!id.is_number_integer()) return "";
-    switch (id.get<int>()) {
-        case 0: return " (double)";
-        case 1: return " (single)";
-        case 2: return " (int8)";
-        case 3: return " (uint8)";
-        case 4: return " (int16)";
-        case 5: return " (uint16)";
-        case 6: return " (int32)";
-        case 7: return " (uint32)";
-        case 8: return " (boolean)";
-        case 9: return " (function call)";
-        case -1: return " (dynamic)";
-        default: return "";
-    }
+    const int v = id.get<int>();
+    if (v == SS_FCN_CALL) return " (function call)";
+    if (v == DYNAMICALLY_TYPED) return " (dynamic)";
+    const char* name = builtinTypeName(v);
+    return name ? std::string(" (") + name + ")" : "";
 }
 
 void printPort(std::ostream& out, const char* kind, size_t index, const json& p) {

@@ -1,0 +1,197 @@
+// Inside `zevk compile`: the state the host keeps while it compiles a model
+// and the passes over it. compile.cpp loads, connects, checks and reports;
+// propagate.cpp settles data types and sizes along the lines;
+// sample_times.cpp settles the rates.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/host.h"
+#include "tools/zevk/checks.h"
+#include "tools/zevk/compile.h"
+#include "tools/zevk/model.h"
+
+namespace zevk::cli::compiler {
+
+using host::CallResult;
+using host::Record;
+using nlohmann::json;
+
+struct Shape {
+    int32_t width = DYNAMICALLY_SIZED;
+    std::vector<int32_t> dims;  // empty: a plain width
+
+    // Matrices must agree dimension by dimension; anything else by width.
+    bool sameAs(const Shape& o) const {
+        if (dims.size() >= 2 && o.dims.size() >= 2) return dims == o.dims;
+        return width == o.width;
+    }
+    std::string text() const {
+        if (dims.size() >= 2) {
+            std::string s;
+            for (size_t i = 0; i < dims.size(); ++i) s += (i ? "x" : "") + std::to_string(dims[i]);
+            return s;
+        }
+        return std::to_string(width);
+    }
+};
+
+enum class Attr { Type, Shape };
+
+struct SampleTime {
+    enum Kind { None, Discrete, Continuous, Constant, Inherited, Async, Triggered, Variable } kind = None;
+    double period = -1.0;
+    double offset = 0.0;
+    std::string task;  // Triggered: the task instance; Async: the instance itself
+    std::string via;   // inherited from this instance
+    bool invalid = false;
+
+    bool resolved() const { return kind != Inherited && kind != None; }
+    static std::string num(double v) { return rateNumber(v); }
+    // As a dialog writes it.
+    static std::string given(double period, double offset);
+    std::string text() const;
+    json toJson() const;
+};
+
+// What the host keeps beside a port while it compiles.
+struct PortState {
+    bool typeSettled = false;
+    bool shapeSettled = false;
+    // A block refused what the line offered, or the port is invalid: it is
+    // reported once and nothing more is proposed to it.
+    bool typeRejected = false;
+    bool shapeRejected = false;
+};
+
+struct Instance {
+    const ModelBlock* model = nullptr;
+    std::unique_ptr<Record> record;
+    bool ok = false;  // sized: its ports can take part
+    bool has[8] = {};  // by kMethodSlot
+    int numIn = 0, numOut = 0;
+    size_t inBase = 0, outBase = 0;
+    SampleTime sampleTime;
+};
+
+enum MethodSlot { kInType, kOutType, kDefTypes, kInDims, kOutDims, kDefDims };
+
+struct Line {
+    size_t src, dst;  // instances
+    int srcPort, dstPort;
+    const ModelLine* model;
+    bool valid = false;
+};
+
+struct WorkItem {
+    size_t line;
+    Attr attr;
+    bool forward;  // from the output to the input
+};
+
+class Compiler {
+public:
+    Compiler(const Model& model, const CompileOptions& options) : m_(model), options_(options) {
+        for (const auto& [name, id] : m_.busTypes) busNames_[id] = name;
+    }
+
+    json run();
+
+private:
+    // ---- diagnostics -------------------------------------------------
+
+    void diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
+                  const std::string& message, const std::string& during = {});
+    // Returns true when the block refused: an error status or a MEX error.
+    bool collect(size_t inst, const CallResult& r, const std::string& during);
+    std::string typeName(int id) const;
+    bool knownType(int id) const;
+    std::string endpoint(size_t inst, int port) const { return m_.blocks[inst].name + ":" + std::to_string(port); }
+    std::string portText(bool input, int port) const {
+        return std::string(input ? "input " : "output ") + std::to_string(port);
+    }
+
+    // ---- ports ---------------------------------------------------------
+
+    ssPortRecord& rec(size_t inst, bool input, int port) {
+        SimStruct* S = instances_[inst].record->raw();
+        return input ? S->inputs[port] : S->outputs[port];
+    }
+    PortState& state(size_t inst, bool input, int port) {
+        const Instance& in = instances_[inst];
+        return ports_[(input ? in.inBase : in.outBase) + static_cast<size_t>(port)];
+    }
+    bool typeUnset(size_t inst, bool input, int port) { return !(rec(inst, input, port).setMask & PORT_SET_DTYPE); }
+    bool typeSettledNow(size_t inst, bool input, int port);
+    bool shapeUnset(size_t inst, bool input, int port) { return !(rec(inst, input, port).setMask & PORT_SET_WIDTH); }
+    Shape shape(size_t inst, bool input, int port);
+    bool shapeSettledNow(size_t inst, bool input, int port);
+
+    // ---- propagation (propagate.cpp) -------------------------------------
+
+    void enqueue(size_t inst, bool input, int port, Attr attr);
+    // After anything ran on an instance: ports it settled feed their lines.
+    void rescan(size_t inst);
+    void hostSetType(size_t inst, bool input, int port, int type);
+    void hostSetShape(size_t inst, bool input, int port, const Shape& s);
+    // Offers the type or shape of the far end of a line to an open port:
+    // through the block's method when it installed one, else the host
+    // settles the port itself.
+    void offer(size_t inst, bool input, int port, Attr attr, size_t fromInst, int fromPort);
+    void drain();
+    void propagate();
+    // Drivers before the blocks they drive (Kahn's algorithm over the
+    // lines); a loop is entered at its first instance in model order.
+    std::vector<size_t> dataflowOrder();
+    // Open ports after propagation: first every block's own default methods,
+    // then the host's defaults (double, width 1) for ports no block method
+    // answers for. Blocks go in dataflow order and each step propagates
+    // before the next block, so a default reaches the ports it drives before
+    // they are defaulted themselves.
+    void defaults(bool host);
+    bool anyOpen(size_t inst, Attr attr);
+
+    // ---- sample times (sample_times.cpp) ---------------------------------
+
+    bool hasCallOutput(size_t inst);
+    void sampleTimes();
+
+    // ---- the other phases ------------------------------------------------
+
+    void load();
+    // The host's own judgement of what a block declared.
+    void validatePorts(size_t inst);
+    void connect();
+    void check();
+    // The checks of the model as a whole, on what the blocks set on their
+    // records: rates, direct feedthrough, connections.
+    void wholeModelChecks();
+    void terminate();
+    json portJson(size_t inst, bool input, int port);
+    json result();
+
+    const Model& m_;
+    const CompileOptions& options_;
+    std::map<int, std::string> busNames_;
+    std::map<std::string, std::unique_ptr<host::Deliverable>> deliverables_;
+    std::map<std::string, std::string> loadErrors_;
+    std::vector<Instance> instances_;
+    std::vector<PortState> ports_;
+    std::vector<long> inLine_;                 // by input port: its line, or -1
+    std::vector<std::vector<size_t>> outLines_;  // by output port: its lines
+    std::vector<Line> lines_;
+    std::deque<WorkItem> work_;
+    std::vector<size_t> order_;  // of the default passes
+    json diagnostics_ = json::array();
+    int errors_ = 0, warnings_ = 0;
+    std::optional<double> baseStep_;
+};
+
+}  // namespace zevk::cli::compiler

@@ -1,0 +1,232 @@
+// Data types and sizes settled along the lines: what one end settles is
+// offered to the other, through the block's method or by the host, until
+// nothing more moves; then the defaults of the ports still open.
+#include <algorithm>
+
+#include "tools/zevk/compiler.h"
+
+namespace zevk::cli::compiler {
+
+namespace {
+
+constexpr int kFlagInputType = 113;
+constexpr int kFlagOutputType = 114;
+constexpr int kFlagInputDims = 126;
+constexpr int kFlagOutputDims = 127;
+constexpr int kFlagDefaultDims = 131;
+constexpr int kFlagDefaultTypes = 132;
+
+}  // namespace
+
+bool Compiler::typeSettledNow(size_t inst, bool input, int port) {
+    const ssPortRecord& p = rec(inst, input, port);
+    return (p.setMask & PORT_SET_DTYPE) && p.dataType != DYNAMICALLY_TYPED;
+}
+
+Shape Compiler::shape(size_t inst, bool input, int port) {
+    Shape s;
+    const ssPortRecord& p = rec(inst, input, port);
+    if (p.setMask & PORT_SET_WIDTH) s.width = p.width;
+    const Record& r = *instances_[inst].record;
+    const host::PortShadow* shadow = input ? r.inputShadow(port) : r.outputShadow(port);
+    if (shadow && shadow->dims) s.dims = *shadow->dims;
+    return s;
+}
+
+bool Compiler::shapeSettledNow(size_t inst, bool input, int port) {
+    if (shapeUnset(inst, input, port)) return false;
+    Shape s = shape(inst, input, port);
+    return s.width >= 0 && std::none_of(s.dims.begin(), s.dims.end(), [](int32_t d) { return d < 0; });
+}
+
+void Compiler::enqueue(size_t inst, bool input, int port, Attr attr) {
+    if (input) {
+        const long l = inLine_[instances_[inst].inBase + static_cast<size_t>(port)];
+        if (l >= 0) work_.push_back({static_cast<size_t>(l), attr, false});
+    } else {
+        for (size_t l : outLines_[instances_[inst].outBase + static_cast<size_t>(port)]) {
+            work_.push_back({l, attr, true});
+        }
+    }
+}
+
+void Compiler::rescan(size_t inst) {
+    Instance& in = instances_[inst];
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        const int n = input ? in.numIn : in.numOut;
+        for (int p = 0; p < n; ++p) {
+            PortState& ps = state(inst, input, p);
+            if (!ps.typeSettled && typeSettledNow(inst, input, p)) {
+                ps.typeSettled = true;
+                enqueue(inst, input, p, Attr::Type);
+            }
+            if (!ps.shapeSettled && shapeSettledNow(inst, input, p)) {
+                ps.shapeSettled = true;
+                enqueue(inst, input, p, Attr::Shape);
+            }
+        }
+    }
+}
+
+void Compiler::hostSetType(size_t inst, bool input, int port, int type) {
+    ssPortRecord& p = rec(inst, input, port);
+    p.dataType = type;
+    p.setMask |= PORT_SET_DTYPE;
+}
+
+void Compiler::hostSetShape(size_t inst, bool input, int port, const Shape& s) {
+    SimStruct* S = instances_[inst].record->raw();
+    ssSetPortDimsFcn setter = input ? S->setInputPortDimensionInfoFcn : S->setOutputPortDimensionInfoFcn;
+    if (s.dims.size() >= 2 && setter) {
+        std::vector<int32_t> dims = s.dims;
+        DimsInfo_T info{s.width, static_cast<int32_t>(dims.size()), dims.data(), nullptr};
+        if (setter(S, port, &info)) return;
+    }
+    ssPortRecord& p = rec(inst, input, port);
+    p.width = s.width;
+    p.setMask |= PORT_SET_WIDTH;
+}
+
+void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromInst, int fromPort) {
+    Instance& in = instances_[inst];
+    PortState& ps = state(inst, input, port);
+    const bool type = attr == Attr::Type;
+    if (type ? (ps.typeSettled || ps.typeRejected) : (ps.shapeSettled || ps.shapeRejected)) return;
+    const bool unset = type ? typeUnset(inst, input, port) : shapeUnset(inst, input, port);
+    const bool method = type ? in.has[input ? kInType : kOutType] : in.has[input ? kInDims : kOutDims];
+    const int value = type ? rec(fromInst, !input, fromPort).dataType : 0;
+    Shape offered = type ? Shape{} : shape(fromInst, !input, fromPort);
+    if (method) {
+        const int flag = type ? (input ? kFlagInputType : kFlagOutputType) : (input ? kFlagInputDims : kFlagOutputDims);
+        std::string during = "flag " + std::to_string(flag) + ", " + portText(input, port) + " offered " +
+                             (type ? typeName(value) : offered.text()) + " from " + endpoint(fromInst, fromPort);
+        CallResult r;
+        if (type) {
+            r = in.record->method(flag, port, value);
+        } else {
+            std::vector<int32_t> dims = offered.dims.empty() ? std::vector<int32_t>{offered.width} : offered.dims;
+            DimsInfo_T info{offered.width, static_cast<int32_t>(dims.size()), dims.data(), nullptr};
+            r = in.record->method(flag, port, 0, &info);
+        }
+        const bool refused = collect(inst, r, during);
+        rescan(inst);
+        if (refused && !(type ? ps.typeSettled : ps.shapeSettled)) {
+            (type ? ps.typeRejected : ps.shapeRejected) = true;
+            return;
+        }
+        // A port the block never gave a type or size is the host's to
+        // settle, method or not.
+        if ((type ? ps.typeSettled : ps.shapeSettled) || !unset) return;
+    }
+    if (type) {
+        hostSetType(inst, input, port, value);
+    } else {
+        hostSetShape(inst, input, port, offered);
+    }
+    rescan(inst);
+}
+
+void Compiler::drain() {
+    while (!work_.empty()) {
+        WorkItem w = work_.front();
+        work_.pop_front();
+        const Line& l = lines_[w.line];
+        const bool type = w.attr == Attr::Type;
+        if (w.forward) {
+            const PortState& from = state(l.src, false, l.srcPort);
+            if (type ? from.typeSettled : from.shapeSettled) offer(l.dst, true, l.dstPort, w.attr, l.src, l.srcPort);
+        } else {
+            const PortState& from = state(l.dst, true, l.dstPort);
+            if (type ? from.typeSettled : from.shapeSettled) offer(l.src, false, l.srcPort, w.attr, l.dst, l.dstPort);
+        }
+    }
+}
+
+void Compiler::propagate() {
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        if (instances_[i].ok) rescan(i);
+    }
+    drain();
+}
+
+std::vector<size_t> Compiler::dataflowOrder() {
+    const size_t n = instances_.size();
+    std::vector<size_t> pending(n, 0), order;
+    order.reserve(n);
+    for (const Line& l : lines_) {
+        if (l.valid) ++pending[l.dst];
+    }
+    std::vector<bool> done(n, false);
+    std::deque<size_t> ready;
+    for (size_t i = 0; i < n; ++i) {
+        if (pending[i] == 0) ready.push_back(i);
+    }
+    size_t next = 0;  // first instance not yet ordered, for breaking loops
+    while (order.size() < n) {
+        if (ready.empty()) {
+            while (done[next]) ++next;
+            ready.push_back(next);
+        }
+        const size_t i = ready.front();
+        ready.pop_front();
+        if (done[i]) continue;
+        done[i] = true;
+        order.push_back(i);
+        const Instance& in = instances_[i];
+        for (int p = 0; p < in.numOut; ++p) {
+            for (size_t l : outLines_[in.outBase + static_cast<size_t>(p)]) {
+                const size_t d = lines_[l].dst;
+                if (!done[d] && pending[d] > 0 && --pending[d] == 0) ready.push_back(d);
+            }
+        }
+    }
+    return order;
+}
+
+void Compiler::defaults(bool host) {
+    if (order_.empty()) order_ = dataflowOrder();
+    for (size_t i : order_) {
+        Instance& in = instances_[i];
+        if (!in.ok) continue;
+        if (!host) {
+            if (in.has[kDefDims] && anyOpen(i, Attr::Shape)) {
+                collect(i, in.record->method(kFlagDefaultDims), "flag 131, default dimensions");
+                rescan(i);
+            }
+            if (in.has[kDefTypes] && anyOpen(i, Attr::Type)) {
+                collect(i, in.record->method(kFlagDefaultTypes), "flag 132, default data types");
+                rescan(i);
+            }
+        } else {
+            for (int side = 0; side < 2; ++side) {
+                const bool input = side == 0;
+                for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
+                    PortState& ps = state(i, input, p);
+                    if (!ps.shapeSettled && !ps.shapeRejected && (!in.has[kDefDims] || shapeUnset(i, input, p))) {
+                        hostSetShape(i, input, p, Shape{1, {}});
+                    }
+                    if (!ps.typeSettled && !ps.typeRejected && (!in.has[kDefTypes] || typeUnset(i, input, p))) {
+                        hostSetType(i, input, p, SS_DOUBLE);
+                    }
+                }
+            }
+            rescan(i);
+        }
+        drain();
+    }
+}
+
+bool Compiler::anyOpen(size_t inst, Attr attr) {
+    const Instance& in = instances_[inst];
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
+            const PortState& ps = state(inst, input, p);
+            if (attr == Attr::Type ? !ps.typeSettled : !ps.shapeSettled) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace zevk::cli::compiler
