@@ -1,9 +1,18 @@
 // The entry point as a host and a command-line caller meet it: argument
 // checks, the record-pointer argument, the flag table and the shared
 // sample-time method, through the deliverables of the simplest blocks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "tests/support.h"
 
@@ -243,13 +252,18 @@ TEST(SizesQuery, HostRecordGetsVersionMethodsAndGlueBit) {
     }
 }
 
+// The rows [low; high; version] of a 64-bit record-pointer argument.
+std::vector<double> pointerRows(uint64_t address, double version) {
+    auto low = static_cast<int32_t>(static_cast<uint32_t>(address));
+    auto high = static_cast<int32_t>(static_cast<uint32_t>(address >> 32));
+    return {double(low), double(high), version};
+}
+
 TEST(SizesQuery, PointerArgumentsThatAreNotALiveRecordSelectTheStandaloneRecord) {
     Record record(block("ZEVK_Reset"), lits({"0.01"}));
     const uintptr_t address = reinterpret_cast<uintptr_t>(record.raw());
     auto pointer = [](uint64_t a, double version, size_t rows = 3) {
-        auto low = static_cast<int32_t>(static_cast<uint32_t>(a));
-        auto high = static_cast<int32_t>(static_cast<uint32_t>(a >> 32));
-        std::vector<double> v{double(low), double(high), version};
+        std::vector<double> v = pointerRows(a, version);
         v.resize(rows, version);
         if (rows > 3) v[2] = 1;
         return host::makeDouble(v, rows);
@@ -259,6 +273,11 @@ TEST(SizesQuery, PointerArgumentsThatAreNotALiveRecordSelectTheStandaloneRecord)
         std::vector<std::pair<std::string, ArrayPtr>> c;
         c.emplace_back("version 8480229.5", pointer(address, 8480229.5));
         c.emplace_back("4 rows", pointer(address, 8480229, 4));
+        c.emplace_back("4 rows, the third the version", [&] {
+            std::vector<double> v = pointerRows(address, 8480229);
+            v.push_back(8480229);
+            return host::makeDouble(v, 4);
+        }());
         c.emplace_back("2 rows of the 32-bit build", host::makeDouble({double(int32_t(address)), 5200229}, 2));
         c.emplace_back("null address", pointer(0, 8480229));
         c.emplace_back("unmapped address", pointer(0x10, 8480229));
@@ -290,6 +309,101 @@ TEST(SizesQuery, RecordPointerOfOtherNumericClassIsReadByValue) {
     for (size_t i = 0; i < 3; ++i) host::setElement(asInt.get(), i, host::getElement(p.get(), i));
     CallResult r = record.mex(1, {lit("[]").get(), asInt.get(), lit("[]").get(), lit("0").get()});
     EXPECT_FALSE(r.ops.empty()) << "an int64 pointer argument still names the record";
+}
+
+// Two pages, the second unreadable: a record tag at the end of the first
+// names a record whose rest cannot be read.
+class TagBeforeUnreadablePage {
+public:
+    TagBeforeUnreadablePage() {
+#ifdef _WIN32
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old = 0;
+        if (base_ && !VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old)) base_ = nullptr;
+#else
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        if (base_ && mprotect(base_ + page_, page_, PROT_NONE) != 0) base_ = nullptr;
+#endif
+        if (base_) std::memcpy(tag(), &kRecordTag, sizeof kRecordTag);
+    }
+    ~TagBeforeUnreadablePage() {
+        if (!base_) return;
+#ifdef _WIN32
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 2 * page_);
+#endif
+    }
+    TagBeforeUnreadablePage(const TagBeforeUnreadablePage&) = delete;
+    TagBeforeUnreadablePage& operator=(const TagBeforeUnreadablePage&) = delete;
+
+    bool ready() const { return base_ != nullptr; }
+    // Aligned as a record is, with the tag's 8 bytes the last readable ones.
+    char* tag() const { return base_ + page_ - sizeof(uint64_t); }
+
+private:
+    char* base_ = nullptr;
+    size_t page_ = 0;
+};
+
+TEST(SizesQuery, RecordTagBeforeAnUnreadablePageIsNoRecord) {
+    static_assert(alignof(SimStruct) <= sizeof(uint64_t));
+    TagBeforeUnreadablePage page;
+    ASSERT_TRUE(page.ready());
+    const uintptr_t address = reinterpret_cast<uintptr_t>(page.tag());
+    auto arg = host::makeDouble(pointerRows(address, 8480229), 3);
+    Record record(block("ZEVK_Reset"), lits({"0.01"}));
+    CallResult r = record.mex(1, {lit("[]").get(), arg.get(), lit("[]").get(), lit("0").get(), lit("0.01").get()});
+    ASSERT_TRUE(r.sizes());
+    EXPECT_EQ((*r.sizes())[31], 2) << "the standalone record answered";
+    EXPECT_TRUE(r.ops.empty());
+
+    // A method call on it is ignored: nobody to report to.
+    auto empty = lit("[]");
+    auto flag = lit("113");
+    const mxArray* rhs[] = {empty.get(), empty.get(), empty.get(), flag.get()};
+    mxArray* lhs[2] = {nullptr, reinterpret_cast<mxArray*>(page.tag())};
+    r = host::invokeMex(block("ZEVK_Reset").entry(), -1, lhs, 4, rhs);
+    EXPECT_FALSE(r.mexError);
+    EXPECT_TRUE(r.ops.empty());
+}
+
+// --- the host record across sizes queries -------------------------------------
+
+constexpr size_t kOptions = SZ_OPTIONS;
+
+TEST(HostRecord, SizingAgainReplacesTheOptionsWord) {
+    auto params = lits({"0", "0", "0", "0", "32", "1", "1", "0", "1"});
+    host::setElement(params[5].get(), 0, 1.0);
+    Record record(block("ZEVK_Interrupt"), std::move(params));
+    ASSERT_TRUE(record.sizesQuery().sizes());
+    EXPECT_EQ(record.toJson()["sizes"][kOptions], 0x10000022u | 0x2000u);
+
+    host::setElement(record.params()[5].get(), 0, 0.0);
+    CallResult again = record.sizesQuery();
+    ASSERT_TRUE(again.sizes());
+    EXPECT_EQ((*again.sizes())[kOptions], 98u | 0x2000u);
+    EXPECT_EQ(record.toJson()["sizes"][kOptions], 98u | 0x2000u);
+}
+
+TEST(HostRecord, EntriesPresetToMinusOneComeBackSignedOrUnsigned) {
+    Record record(block("ZEVK_Reset"), lits({"0.01"}));
+    for (int i = 0; i < kNumSizes; ++i) record.raw()->sizes[i] = -1;
+    CallResult r = record.sizesQuery();
+    ASSERT_TRUE(r.sizes());
+    const std::vector<double> v = *r.sizes();
+    // What the block and the glue write; every other entry keeps the preset.
+    const std::map<size_t, double> written = {{2, 0}, {3, 1}, {6, 1}, {7, 1}, {19, 8480229}};
+    for (size_t i = 0; i < v.size(); ++i) {
+        double expected = (i >= 15 && i <= 18) || i == kOptions ? 4294967295.0 : -1.0;
+        if (auto it = written.find(i); it != written.end()) expected = it->second;
+        EXPECT_EQ(v[i], expected) << "entry " << i;
+    }
 }
 
 // --- command-line query and the standalone record -------------------------------
