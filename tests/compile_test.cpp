@@ -124,7 +124,10 @@ TEST(Compile, RefusedTypeIsOneErrorTaggedWithTheInstance) {
     EXPECT_EQ(errors[0]["instance"], "m/pwm");
     EXPECT_EQ(errors[0]["block"], "ZEVK_TCC_PWM");
     EXPECT_EQ(errors[0]["message"], "Invalid input or output port data type");
-    EXPECT_NE(errors[0]["during"].get<std::string>().find("flag 113"), std::string::npos);
+    // Context after the block's text: what was offered, by which line, and
+    // what the block says it would accept.
+    EXPECT_EQ(errors[0]["during"],
+              "input 0 offered int32 by the line from qdec:0 on line 7; it accepts uint8, uint16 or uint32");
     EXPECT_EQ(errors[0]["line"], 5);
     EXPECT_EQ(cli::compileExitStatus(c), 1);
 }
@@ -192,7 +195,9 @@ TEST(Compile, HostChecks) {
     const Case cases[] = {
         {"wrong parameter count", R"({"name": "a", "block": "ZEVK_ADC", "params": ["1e-3", "[]", "[5]", "0"]})", "[]",
          "m/a", "expects 5 dialog parameters, 4 given"},
-        {"no such deliverable", R"({"name": "a", "block": "ZEVK_NoSuchBlock"})", "[]", "m/a", "cannot load block"},
+        {"no such deliverable", R"({"name": "a", "block": "ZEVK_NoSuchBlock"})", "[]", "m/a", "no block ZEVK_NoSuchBlock"},
+        {"misspelt deliverable", R"({"name": "a", "block": "ZEVK_TCC_PMW"})", "[]", "m/a",
+         "did you mean ZEVK_TCC_PWM?"},
         {"line to a port the block lacks",
          R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
             {"name": "b", "block": "ZEVK_Reset", "params": ["1e-3"]})",

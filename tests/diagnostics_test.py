@@ -44,6 +44,15 @@ class Diagnostics(unittest.TestCase):
         line, column = map(int, form.match(pwm[0]).groups()[:2])
         self.assertEqual(text[line - 1][column - 1], "{")
         self.assertIn('"pwm"', text[line])
+        # After the block's own text: what was offered by which line, and what
+        # the block accepts when asked.
+        def line_of(needle):
+            return next(i + 1 for i, t in enumerate(text) if needle in t)
+        self.assertIn("Invalid input or output port data type [input 0 offered int32 by the line from qdec:0 "
+                      f"on line {line_of('pwm:0')}; it accepts uint8, uint16 or uint32]", pwm[0])
+        self.assertIn("ZEVK blockset: Error setting input port dimension [input 0 offered 3 by the line from "
+                      f"vectors:0 on line {line_of('display:0')}; it accepts an N-by-4 matrix]", r.stderr)
+        self.assertNotIn("flag ", r.stderr)
 
     def test_json_for_every_outcome(self):
         with tempfile.TemporaryDirectory() as tmp:

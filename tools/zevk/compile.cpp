@@ -8,6 +8,7 @@
 #include "tools/zevk/compiler.h"
 #include "tools/zevk/format.h"
 #include "tools/zevk/literal.h"
+#include "tools/zevk/suggest.h"
 
 namespace zevk::cli {
 
@@ -91,7 +92,7 @@ void Compiler::load() {
             std::string error;
             auto d = host::Deliverable::load(options_.blockDir, mb.block, &error);
             it = deliverables_.emplace(mb.block, std::move(d)).first;
-            if (!it->second) loadErrors_[mb.block] = error;
+            if (!it->second) loadErrors_[mb.block] = blockLoadError(options_.blockDir, mb.block, error);
         }
         if (!it->second) {
             diagnose("error", i, mb.pointer + "/block", loadErrors_[mb.block]);
@@ -318,7 +319,7 @@ void Compiler::terminate() {
         if (!in.record) continue;
         // Terminate also the instances whose sizes failed: whatever the
         // block allocated must go.
-        collect(i, in.record->method(kFlagTerminate), "flag 107, terminate");
+        collect(i, in.record->method(kFlagTerminate), "terminate");
     }
 }
 

@@ -144,7 +144,9 @@ private:
     // Offers the type or shape of the far end of a line to an open port:
     // through the block's method when it installed one, else the host
     // settles the port itself.
-    void offer(size_t inst, bool input, int port, Attr attr, size_t fromInst, int fromPort);
+    void offer(size_t inst, bool input, int port, Attr attr, size_t fromInst, int fromPort, const ModelLine& via);
+    // What the block would take at a port it refused, found by asking it.
+    std::string accepted(size_t inst, bool input, int port, Attr attr);
     void drain();
     void propagate();
     // Drivers before the blocks they drive (Kahn's algorithm over the

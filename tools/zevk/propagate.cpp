@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tools/zevk/compiler.h"
+#include "tools/zevk/probe.h"
 
 namespace zevk::cli::compiler {
 
@@ -88,7 +89,28 @@ void Compiler::hostSetShape(size_t inst, bool input, int port, const Shape& s) {
     p.setMask |= PORT_SET_WIDTH;
 }
 
-void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromInst, int fromPort) {
+std::string Compiler::accepted(size_t inst, bool input, int port, Attr attr) {
+    const ModelBlock& mb = *instances_[inst].model;
+    host::HostOptions options;
+    options.busTypes = m_.busTypes;
+    const PortProbe probe{*deliverables_.at(mb.block), mb.params, options, input, port};
+    if (attr == Attr::Shape) {
+        const std::string shapes = acceptedShapes(probe);
+        return shapes.empty() ? "" : "; it accepts " + shapes;
+    }
+    std::vector<int> candidates;
+    for (int id = 0; id < SS_FCN_CALL; ++id) candidates.push_back(id);
+    for (const auto& [name, id] : m_.busTypes) candidates.push_back(id);
+    std::string list;
+    const std::vector<int> ids = acceptedTypes(probe, candidates);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        list += (k == 0 ? "" : k + 1 == ids.size() ? " or " : ", ") + typeName(ids[k]);
+    }
+    return list.empty() ? "; it accepts none of the built-in or bus types" : "; it accepts " + list;
+}
+
+void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromInst, int fromPort,
+                     const ModelLine& via) {
     Instance& in = instances_[inst];
     PortState& ps = state(inst, input, port);
     const bool type = attr == Attr::Type;
@@ -99,8 +121,11 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
     Shape offered = type ? Shape{} : shape(fromInst, !input, fromPort);
     if (method) {
         const int flag = type ? (input ? kFlagInputType : kFlagOutputType) : (input ? kFlagInputDims : kFlagOutputDims);
-        std::string during = "flag " + std::to_string(flag) + ", " + portText(input, port) + " offered " +
-                             (type ? typeName(value) : offered.text()) + " from " + endpoint(fromInst, fromPort);
+        const int line = m_.source.locate(via.pointer).first;
+        const std::string during = portText(input, port) + " offered " + (type ? typeName(value) : offered.text()) +
+                                   " by the line " + (input ? "from " : "to ") + endpoint(fromInst, fromPort) +
+                                   (line > 0 ? " on line " + std::to_string(line) : "");
+        const size_t before = diagnostics_.size();
         CallResult r;
         if (type) {
             r = in.record->method(flag, port, value);
@@ -113,6 +138,10 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
         rescan(inst);
         if (refused && !(type ? ps.typeSettled : ps.shapeSettled)) {
             (type ? ps.typeRejected : ps.shapeRejected) = true;
+            const std::string context = accepted(inst, input, port, attr);
+            for (size_t k = before; k < diagnostics_.size(); ++k) {
+                diagnostics_[k]["during"] = diagnostics_[k]["during"].get<std::string>() + context;
+            }
             return;
         }
         // A port the block never gave a type or size is the host's to
@@ -135,10 +164,10 @@ void Compiler::drain() {
         const bool type = w.attr == Attr::Type;
         if (w.forward) {
             const PortState& from = state(l.src, false, l.srcPort);
-            if (type ? from.typeSettled : from.shapeSettled) offer(l.dst, true, l.dstPort, w.attr, l.src, l.srcPort);
+            if (type ? from.typeSettled : from.shapeSettled) offer(l.dst, true, l.dstPort, w.attr, l.src, l.srcPort, *l.model);
         } else {
             const PortState& from = state(l.dst, true, l.dstPort);
-            if (type ? from.typeSettled : from.shapeSettled) offer(l.src, false, l.srcPort, w.attr, l.dst, l.dstPort);
+            if (type ? from.typeSettled : from.shapeSettled) offer(l.src, false, l.srcPort, w.attr, l.dst, l.dstPort, *l.model);
         }
     }
 }
@@ -191,11 +220,11 @@ void Compiler::defaults(bool host) {
         if (!in.ok) continue;
         if (!host) {
             if (in.has[kDefDims] && anyOpen(i, Attr::Shape)) {
-                collect(i, in.record->method(kFlagDefaultDims), "flag 131, default dimensions");
+                collect(i, in.record->method(kFlagDefaultDims), "default dimensions");
                 rescan(i);
             }
             if (in.has[kDefTypes] && anyOpen(i, Attr::Type)) {
-                collect(i, in.record->method(kFlagDefaultTypes), "flag 132, default data types");
+                collect(i, in.record->method(kFlagDefaultTypes), "default data types");
                 rescan(i);
             }
         } else {

@@ -59,7 +59,7 @@ void Compiler::sampleTimes() {
         if (!in.ok) continue;
         const ModelBlock& mb = *in.model;
         CallResult r = in.record->method(kFlagSampleTimes);
-        collect(i, r, "flag 101, sample times");
+        collect(i, r, "sample times");
         SimStruct* S = in.record->raw();
         SampleTime& st = in.sampleTime;
         if (S->sizes[SZ_NUM_SAMPLE_TIMES] <= 0) {
