@@ -110,7 +110,7 @@ grep -q '"bogus"' err.txt || { echo "FAIL: unknown command not named: $(cat err.
 "$zevk" sizes ZEVK_Reset --jsn >/dev/null 2>err.txt
 check "unknown option exits 2" 2 $?
 grep -q -- '--jsn' err.txt || { echo "FAIL: unknown option not named: $(cat err.txt)"; failures=$((failures + 1)); }
-blocks=$("$zevk" --help | sed -n 's/.*--blocks TEXT=\([^ ]*\).*/\1/p')
+blocks=$("$zevk" --help | tr -d '\r' | sed -n 's/.*--blocks TEXT=\([^ ]*\).*/\1/p')
 for args in "--blocks $blocks describe ZEVK_Reset 0.01" "describe --blocks $blocks ZEVK_Reset 0.01" \
   "describe ZEVK_Reset 0.01 --blocks $blocks"; do
   # shellcheck disable=SC2086
