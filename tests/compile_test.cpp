@@ -446,6 +446,21 @@ TEST(Compile, WarningsCountOnlyWhenAsked) {
     EXPECT_NEAR(c["baseStep"].get<double>(), 5e-5, 1e-15) << listing(c);
 }
 
+// Variables that refer to each other ever deeper share the nesting bound of
+// one literal: an error, not a stack overflow.
+TEST(Compile, DeepChainsOfVariablesAreBounded) {
+    std::string vars;
+    for (int k = 0; k < 2000; ++k) {
+        vars += (k ? ", " : "") + std::string("\"V") + std::to_string(k) + "\": \"(V" + std::to_string(k + 1) + ")\"";
+    }
+    try {
+        cli::parseModel(R"({"name": "m", "variables": {)" + vars + R"(, "V2000": 1}, "blocks": []})", "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("nested too deeply"), std::string::npos) << e.what().substr(0, 2000);
+    }
+}
+
 // Not models: each problem with its line (and column).
 TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
     struct Case {

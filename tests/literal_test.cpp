@@ -427,7 +427,7 @@ TEST(Literal, VariablesFromTheLookup) {
     auto ts = zevk::host::makeScalar(50e-6);
     auto np = zevk::host::makeScalar(3);
     auto bus = zevk::host::makeChar("BusA");
-    auto lookup = [&](std::string_view name) -> const mxArray* {
+    auto lookup = [&](std::string_view name, int) -> const mxArray* {
         if (name == "Ts") return ts.get();
         if (name == "Np") return np.get();
         if (name == "Bus") return bus.get();

@@ -330,7 +330,8 @@ using Rows = std::vector<std::vector<Item>>;
 
 class Parser {
 public:
-    Parser(std::string_view text, const NameLookup& lookup) : s_(text), lookup_(lookup) {}
+    Parser(std::string_view text, const NameLookup& lookup, int maxDepth)
+        : s_(text), lookup_(lookup), maxDepth_(maxDepth) {}
 
     Value parseAll() {
         skipSpace(true);
@@ -342,10 +343,9 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 200;
-
     std::string_view s_;
     const NameLookup& lookup_;
+    int maxDepth_;
     size_t pos_ = 0;
     int depth_ = 0;
 
@@ -371,7 +371,7 @@ private:
     }
 
     Value parseExpr(bool inBrackets) {
-        if (++depth_ > kMaxDepth) fail(pos_, "literal is nested too deeply");
+        if (++depth_ > maxDepth_) fail(pos_, "literal is nested too deeply");
         Value v = parseTerm(inBrackets);
         for (;;) {
             size_t save = pos_;
@@ -565,7 +565,7 @@ private:
         const mxArray* value = nullptr;
         if (lookup_) {
             try {
-                value = lookup_(name);
+                value = lookup_(name, maxDepth_ - depth_);
             } catch (const LiteralError& e) {
                 fail(start, e.message);
             }
@@ -788,9 +788,9 @@ bool builtinName(std::string_view name) {
            name == "false" || name == "i" || name == "j" || castClass(name).has_value();
 }
 
-ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup) {
+ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup, int maxDepth) {
     try {
-        Parser parser(text, lookup);
+        Parser parser(text, lookup, maxDepth);
         return toArray(parser.parseAll());
     } catch (const Failure& f) {
         if (error) *error = {f.position, f.message};

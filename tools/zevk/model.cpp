@@ -270,7 +270,6 @@ private:
         const json* definition = nullptr;
         enum { Pending, Evaluating, Done, Failed } state = Pending;
     };
-    static constexpr size_t kMaxVariableDepth = 64;
 
     void variables(const json& table) {
         if (!table.is_object()) {
@@ -288,7 +287,7 @@ private:
         }
         for (auto& [name, v] : vars_) {
             try {
-                value(name);
+                value(name, kMaxLiteralDepth);
             } catch (const LiteralError&) {
                 // already a problem of its own
             }
@@ -298,9 +297,10 @@ private:
     // A MATLAB identifier, spelt like a deliverable.
     static bool variableName(const std::string& s) { return blockName(s) && !builtinName(s); }
 
-    // The value of a variable, evaluated once; throws LiteralError for one
-    // that is under evaluation (a cycle) or failed.
-    const mxArray* value(const std::string& name) {
+    // The value of a variable, evaluated once, nesting depth levels at most;
+    // throws LiteralError for one that is under evaluation (a cycle) or
+    // failed.
+    const mxArray* value(const std::string& name, int depth) {
         auto it = vars_.find(name);
         if (it == vars_.end()) return nullptr;
         Variable& v = it->second;
@@ -315,14 +315,10 @@ private:
             }
             throw LiteralError{0, "variables refer to each other in a cycle: " + cycle + name};
         }
-        if (evaluating_.size() >= kMaxVariableDepth) {
-            throw LiteralError{0, "variables refer to each other more than " + std::to_string(kMaxVariableDepth) +
-                                      " deep"};
-        }
         v.state = Variable::Evaluating;
         evaluating_.push_back(name);
         const std::string pointer = "/variables/" + escapeToken(name);
-        host::ArrayPtr a = evaluate(*v.definition, pointer, "variable '" + name + "'");
+        host::ArrayPtr a = evaluate(*v.definition, pointer, "variable '" + name + "'", depth);
         evaluating_.pop_back();
         v.state = a ? Variable::Done : Variable::Failed;
         if (!a) throw LiteralError{0, "variable '" + name + "' has an error"};
@@ -331,7 +327,8 @@ private:
 
     // A number, or an expression in text over the model's variables; on a
     // mistake, a problem at pointer and nullptr.
-    host::ArrayPtr evaluate(const json& v, const std::string& pointer, const std::string& what) {
+    host::ArrayPtr evaluate(const json& v, const std::string& pointer, const std::string& what,
+                            int depth = kMaxLiteralDepth) {
         if (v.is_number()) return host::makeScalar(v.get<double>());
         if (!v.is_string()) {
             problem(pointer, what + " is a MATLAB expression in a string, or a number");
@@ -339,7 +336,9 @@ private:
         }
         const std::string text = v.get<std::string>();
         LiteralError error;
-        auto a = parseLiteral(text, &error, [this](std::string_view n) { return value(std::string(n)); });
+        auto a = parseLiteral(
+            text, &error, [this](std::string_view n, int depthLeft) { return value(std::string(n), depthLeft); },
+            depth);
         if (!a) {
             problem(pointer, what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
                                  " of \"" + text + "\"");
