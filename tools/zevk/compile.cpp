@@ -3,10 +3,12 @@
 #include "tools/zevk/compile.h"
 
 #include <algorithm>
+#include <new>
 #include <sstream>
 
 #include "tools/zevk/compiler.h"
 #include "tools/zevk/format.h"
+#include "tools/zevk/input.h"
 #include "tools/zevk/literal.h"
 #include "tools/zevk/suggest.h"
 
@@ -416,17 +418,18 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
     }
-    Model model;
     json compiled;
     try {
-        model = readModel(file);
-    } catch (const ModelError& e) {
-        compiled = unreadableModel(e);
-    }
-    if (compiled.is_null()) {
+        const Model model = readModel(file);
         CompileOptions options;
         options.blockDir = blockDir;
         compiled = compileModel(model, options);
+    } catch (const ModelError& e) {
+        compiled = unreadableModel(e);
+    } catch (const std::bad_alloc&) {
+        // What the model held is freed by now; say so in the asked format.
+        compiled = unreadableModel(
+            {inputName(file), {{"", 0, 0, "out of memory: the model is too large for the memory available"}}});
     }
     const bool readable = compiled["status"] != "unreadable";
     switch (format) {
