@@ -6,14 +6,16 @@
 // corpus.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "glue/simstruct.h"
+#include "glue/protocol.h"
 #include "host/host.h"
 #include "tests/block_names.h"
 
@@ -35,10 +37,18 @@ inline constexpr size_t kMaxBusTypes = 3;
 // More sizes than this are offered with a null sizes pointer.
 inline constexpr int32_t kMaxOfferedSizes = 1024;
 
-// Flags a method call picks by index; any other flag is spelled out.
-inline constexpr std::array<int32_t, 38> kFlags = {
-    101, 103, 104, 105, 107, 108, 111, 112, 113, 114, 115, 116, 119, 120, 121, 122, 123, 126, 127,
-    128, 131, 132, 133, 142, 144, 145, 0,   1,   2,   3,   4,   9,   100, 102, 106, 117, 130, 146};
+// Flags that name no method, offered on purpose.
+inline constexpr int32_t kInvalidFlags[] = {0, 1, 2, 3, 4, 9, 100, 102, 106, 117, 130, 146};
+
+// Flags a method call picks by index: every method flag in ascending order,
+// then the invalid ones; any other flag is spelled out.
+inline constexpr auto kFlags = [] {
+    std::array<int32_t, kNumMethodFlags + std::size(kInvalidFlags)> flags{};
+    for (size_t i = 0; i < kNumMethodFlags; ++i) flags[i] = kMethodFlags[i].flag;
+    std::sort(flags.begin(), flags.begin() + kNumMethodFlags);
+    std::copy(std::begin(kInvalidFlags), std::end(kInvalidFlags), flags.begin() + kNumMethodFlags);
+    return flags;
+}();
 
 struct OfferedDims {
     bool present = false;  // false: no DimsInfo_T at all

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "glue/numeric.h"
+#include "glue/protocol.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZEVK_FUZZ_ASAN 1
@@ -158,7 +159,7 @@ void runSession(const Deliverable& d, Session& s) {
             }
             case Call::Kind::Terminate:
                 live = false;
-                checkCall(d, index, c, record->method(107), record.get(), live);
+                checkCall(d, index, c, record->method(FLAG_TERMINATE), record.get(), live);
                 break;
             case Call::Kind::Method: {
                 DimsInfo_T dims{c.dims.width, c.dims.numDims, nullptr, nullptr};
@@ -166,7 +167,7 @@ void runSession(const Deliverable& d, Session& s) {
                 if (!c.dims.sizesNull) dims.dims = c.dims.sizes.empty() ? &none : c.dims.sizes.data();
                 CallResult r = record->method(c.flag, c.port, c.value, c.dims.present ? &dims : nullptr,
                                               c.sampleTime, c.offsetTime);
-                if (truncToInt32(c.flag) == 107) live = false;
+                if (truncToInt32(c.flag) == FLAG_TERMINATE) live = false;
                 checkCall(d, index, c, r, record.get(), live);
                 break;
             }
@@ -204,7 +205,7 @@ void runSession(const Deliverable& d, Session& s) {
                 }
                 CallResult r = record->mex(c.nlhs, args);
                 if (c.nlhs >= 0 && args.size() > 1 && !args[1] && r.sizes()) live = true;
-                if (c.nlhs < 0 && args.size() > 3 && args[3] && flagOf(args[3]) == 107) live = false;
+                if (c.nlhs < 0 && args.size() > 3 && args[3] && flagOf(args[3]) == FLAG_TERMINATE) live = false;
                 checkCall(d, index, c, r, record.get(), live);
                 break;
             }

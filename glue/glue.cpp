@@ -9,6 +9,7 @@
 #include "glue/mex.h"
 #include "glue/params.h"
 #include "glue/platform.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace {
@@ -23,17 +24,9 @@ bool suppliesDimensionMethods() {
 void emptyOutputs(SimStruct*, int32_t) {}
 void emptyUpdate(SimStruct*, int32_t) {}
 
-void variableHitStub(SimStruct* S) {
-    ssSetErrorStatus(S,
-                     "To have a variable sample time, you must define MDL_GET_TIME_OF_NEXT_VAR_HIT and add a "
-                     "mdlGetTimeOfNextVarHit routine");
-}
+void variableHitStub(SimStruct* S) { ssSetErrorStatus(S, findMethodFlag(FLAG_VAR_HIT)->text); }
 
-void zeroCrossingStub(SimStruct* S) {
-    ssSetErrorStatus(S,
-                     "To have nonsampled zero crossings, you must define MDL_ZERO_CROSSINGS and have a "
-                     "mdlZeroCrossings routine");
-}
+void zeroCrossingStub(SimStruct* S) { ssSetErrorStatus(S, findMethodFlag(FLAG_ZERO_CROSSINGS)->text); }
 
 // Sample time 0 from the block's sample-time parameter: [period] or
 // [period offset]; anything longer is reported but its first two elements
@@ -165,15 +158,9 @@ SimStruct* recordFromArgument(const mxArray* arg) {
     const ParamView rows = viewArray(arg);
     if (rows.count < rowsNeeded) return nullptr;
     if (rows.at(kRecordPointerRows - 1) != static_cast<double>(kRecordVersion)) return nullptr;
-    uintptr_t address;
-    if constexpr (kRecordPointerRows == 3) {
-        const uint64_t low = static_cast<uint32_t>(truncToInt32(rows.at(0)));
-        const uint64_t high = static_cast<uint32_t>(truncToInt32(rows.at(1)));
-        address = static_cast<uintptr_t>((high << 32) | low);
-    } else {
-        address = static_cast<uintptr_t>(static_cast<uint32_t>(truncToInt32(rows.at(0))));
-    }
-    SimStruct* S = reinterpret_cast<SimStruct*>(address);
+    double values[kRecordPointerRows];
+    for (size_t i = 0; i < rowsNeeded; ++i) values[i] = rows.at(i);
+    SimStruct* S = reinterpret_cast<SimStruct*>(decodeRecordPointer(values));
     return isLiveRecord(S) ? S : nullptr;
 }
 
@@ -239,102 +226,71 @@ void sizesQuery(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     S->sizes[SZ_OPTIONS] = static_cast<int32_t>(static_cast<uint32_t>(S->sizes[SZ_OPTIONS]) | SS_OPTION_GLUE_BIT);
     if (out) {
-        for (int i : {15, 16, 17, 18, static_cast<int>(SZ_OPTIONS)}) out[i] = static_cast<uint32_t>(S->sizes[i]);
+        for (const SizesEntry& entry : kSizesEntries) {
+            if (entry.shownUnsigned) out[entry.index] = static_cast<uint32_t>(S->sizes[entry.index]);
+        }
     }
     if (plhs) plhs[0] = result;
 }
 
 // --- method calls -------------------------------------------------------------
 
+// The glue's own method behind a row of that kind.
+void glueMethod(SimStruct* S, int32_t flag, int32_t port) {
+    switch (flag) {
+        case FLAG_SAMPLE_TIMES: sampleTimeMethod()(S); return;
+        case FLAG_OUTPUTS: emptyOutputs(S, port == -2 ? -2 : 0); return;
+        case FLAG_UPDATE: emptyUpdate(S, 0); return;
+        case FLAG_TERMINATE: terminateMethod()(S); return;
+        default: return;
+    }
+}
+
+// Only a block with an update method knows the update flag.
+bool blockKnows(const MethodFlag& row) {
+    return row.kind != MethodKind::BlockEntry || (row.flag == FLAG_UPDATE && blockMethods().update);
+}
+
+// The record's entry for the row, called as Fn; the row's text when the
+// record has none or the dimension-methods flag rules it out.
 template <typename Fn, typename... Args>
-void callEntry(SimStruct* S, Fn entry, const char* message, Args... args) {
+void callEntry(SimStruct* S, const MethodFlag& row, Args... args) {
+    const Fn entry = gateOpen(row.gate, hasDimensionMethods(S)) ? methodEntry<Fn>(S->methods, row) : nullptr;
     if (entry) {
         entry(S, args...);
     } else {
-        ssSetErrorStatus(S, message);
+        ssSetErrorStatus(S, row.text);
     }
 }
 
 void dispatch(SimStruct* S, int32_t flag) {
-    const ssMethodEntries& e = S->methods;
+    const MethodFlag* row = findMethodFlag(flag);
+    if (!row || !blockKnows(*row)) {
+        ssSetErrorStatus(S, kInvalidFlagText);
+        return;
+    }
     const int32_t port = S->sizes[SZ_PORT_INDEX_ARG];
-    const int32_t value = S->callArgs.value;
-    const bool dimensionMethods = (static_cast<uint32_t>(S->sizes[SZ_FLAGS]) & SZ_FLAG_DIMENSION_METHODS) != 0;
-    switch (flag) {
-        case 101: sampleTimeMethod()(S); return;
-        case 103: variableHitStub(S); return;
-        case 104: emptyOutputs(S, port == -2 ? -2 : 0); return;
-        case 105:
-            if (!blockMethods().update) break;
-            if (e.mdlUpdate) {
-                emptyUpdate(S, 0);
+    switch (row->kind) {
+        case MethodKind::Glue: glueMethod(S, flag, port); return;
+        case MethodKind::Stub: ssSetErrorStatus(S, row->text); return;
+        case MethodKind::BlockEntry:
+            if (methodEntry<mdlTaskFcn>(S->methods, *row)) {
+                glueMethod(S, flag, port);
             } else {
-                ssSetErrorStatus(S, "Unexpected call to mdlUpdate");
+                ssSetErrorStatus(S, row->text);
             }
             return;
-        case 107: terminateMethod()(S); return;
-        case 108: zeroCrossingStub(S); return;
-        case 111: callEntry(S, e.mdlSetWorkWidths, "Unexpected call to mdlSetWorkWidths"); return;
-        case 112: callEntry(S, e.mdlCheckParameters, "Unexpected call to mdlCheckParameters"); return;
-        case 113:
-            callEntry(S, e.mdlSetInputPortDataType, "Unexpected call to mdlSetInputPortDataType", port, value);
-            return;
-        case 114:
-            callEntry(S, e.mdlSetOutputPortDataType, "Unexpected call to mdlSetOutputPortDataType", port, value);
-            return;
-        case 115:
-            callEntry(S, dimensionMethods ? nullptr : e.inputPortShape.width,
-                      "Unexpected call to mdlSetInputPortWidth", port, value);
-            return;
-        case 116:
-            callEntry(S, dimensionMethods ? nullptr : e.outputPortShape.width,
-                      "Unexpected call to mdlSetOutputPortWidth", port, value);
-            return;
-        case 119: callEntry(S, e.mdlRTW, "Unexpected call to mdlRTW"); return;
-        case 120:
-            callEntry(S, e.mdlSetInputPortComplexSignal, "Unexpected call to mdlSetInputPortComplexSignal", port,
-                      value);
-            return;
-        case 121:
-            callEntry(S, e.mdlSetOutputPortComplexSignal, "Unexpected call to mdlSetOutputPortComplexSignal", port,
-                      value);
-            return;
-        case 122:
-            callEntry(S, e.mdlSetInputPortSampleTime, "Unexpected call to mdlSetInputPortSampleTime", port,
-                      S->callArgs.sampleTime, S->callArgs.offsetTime);
-            return;
-        case 123:
-            callEntry(S, e.mdlSetOutputPortSampleTime, "Unexpected call to mdlSetOutputPortSampleTime", port,
-                      S->callArgs.sampleTime, S->callArgs.offsetTime);
-            return;
-        case 126:
-            callEntry(S, dimensionMethods ? e.inputPortShape.dims : nullptr,
-                      "Unexpected call to mdlSetInputPortDimensionInfo", port, S->callArgs.dims);
-            return;
-        case 127:
-            callEntry(S, dimensionMethods ? e.outputPortShape.dims : nullptr,
-                      "Unexpected call to mdlSetOutputPortDimensionInfo", port, S->callArgs.dims);
-            return;
-        case 128:
-            callEntry(S, e.mdlSetInputPortFrameData, "Unexpected call to mdlSetInputPortFrameData", port, value);
-            return;
-        case 131:
-            callEntry(S, e.mdlSetDefaultPortDimensionInfo, "Unexpected call to mdlSetDefaultPortDimensionInfo");
-            return;
-        case 132:
-            callEntry(S, e.mdlSetDefaultPortDataTypes, "Unexpected call to mdlSetDefaultPortDataTypes");
-            return;
-        case 133:
-            callEntry(S, e.mdlSetDefaultPortComplexSignals, "Unexpected call to mdlSetDefaultPortComplexSignals");
-            return;
-        case 142:
-            callEntry(S, e.mdlInitializePropagationPass, "Unexpected call to mdlInitializePropagationPass", port);
-            return;
-        case 144: ssSetErrorStatus(S, "Unexpected call to mdlGetSimState (MDL_SIM_STATE not defined)"); return;
-        case 145: ssSetErrorStatus(S, "Unexpected call to mdlSetSimState (MDL_SIM_STATE not defined)"); return;
-        default: break;
+        case MethodKind::Entry: break;
     }
-    ssSetErrorStatus(S, "Invalid flag encountered in simulink");
+    switch (row->args) {
+        case MethodArgs::None: callEntry<mdlVoidFcn>(S, *row); return;
+        case MethodArgs::Port: callEntry<mdlIntFcn>(S, *row, port); return;
+        case MethodArgs::PortValue: callEntry<mdlPortIntFcn>(S, *row, port, S->callArgs.value); return;
+        case MethodArgs::PortTime:
+            callEntry<mdlPortTimeFcn>(S, *row, port, S->callArgs.sampleTime, S->callArgs.offsetTime);
+            return;
+        case MethodArgs::PortDims: callEntry<mdlPortDimsFcn>(S, *row, port, S->callArgs.dims); return;
+    }
 }
 
 void methodCall(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "glue/numeric.h"
+#include "glue/protocol.h"
 
 #include "host/call_context.h"
 #include "host/host.h"
@@ -205,22 +206,16 @@ Record::Record(const Deliverable& block, std::vector<ArrayPtr> params, HostOptio
 
 Record::~Record() {
     // A host always terminates the blocks it sized, so whatever a block
-    // keeps until then is released even when a caller forgot flag 107.
-    if (sized_ && !terminated_ && record_.methods.mdlTerminate) method(107);
+    // keeps until then is released even when a caller forgot to terminate.
+    if (sized_ && !terminated_ && record_.methods.mdlTerminate) method(FLAG_TERMINATE);
     // A pointer argument kept past the record's life must not find a record.
     *static_cast<volatile uint64_t*>(&record_.tag) = 0;
 }
 
 ArrayPtr Record::pointerArgument() const {
-    const uint64_t address = reinterpret_cast<uintptr_t>(&record_);
-    const auto low = static_cast<int32_t>(static_cast<uint32_t>(address & 0xFFFFFFFFu));
-    if constexpr (kRecordPointerRows == 3) {
-        const auto high = static_cast<int32_t>(static_cast<uint32_t>(address >> 32));
-        return makeDouble({static_cast<double>(low), static_cast<double>(high), static_cast<double>(kRecordVersion)},
-                          3);
-    } else {
-        return makeDouble({static_cast<double>(low), static_cast<double>(kRecordVersion)}, 2);
-    }
+    double rows[kRecordPointerRows];
+    encodeRecordPointer(reinterpret_cast<uintptr_t>(&record_), rows);
+    return makeDouble(std::vector<double>(rows, rows + kRecordPointerRows), static_cast<size_t>(kRecordPointerRows));
 }
 
 CallResult Record::call(int nlhs, mxArray** plhs, const std::vector<const mxArray*>& rhs) {
@@ -255,7 +250,7 @@ CallResult Record::method(double flag, int32_t port, int32_t value, const DimsIn
     auto empty = makeEmpty();
     auto flagArg = makeScalar(flag);
     mxArray* lhs[2] = {nullptr, reinterpret_cast<mxArray*>(&record_)};
-    if (truncToInt32(flag) == 107) terminated_ = true;
+    if (truncToInt32(flag) == FLAG_TERMINATE) terminated_ = true;
     return call(-1, lhs, {empty.get(), empty.get(), empty.get(), flagArg.get()});
 }
 
@@ -287,36 +282,12 @@ std::optional<std::string> Record::dworkName(int index) const {
 
 std::vector<std::string> Record::installedMethods() const {
     const ssMethodEntries& e = record_.methods;
-    const bool dims = (static_cast<uint32_t>(record_.sizes[SZ_FLAGS]) & SZ_FLAG_DIMENSION_METHODS) != 0;
+    const bool dims = hasDimensionMethods(&record_);
     std::vector<std::string> names;
-    auto add = [&](bool present, const char* name) {
-        if (present) names.emplace_back(name);
-    };
-    add(e.mdlInitializeSizes, "mdlInitializeSizes");
-    add(e.mdlInitializeSampleTimes, "mdlInitializeSampleTimes");
-    add(e.mdlOutputs, "mdlOutputs");
-    add(e.mdlUpdate, "mdlUpdate");
-    add(e.mdlTerminate, "mdlTerminate");
-    add(e.mdlRTW, "mdlRTW");
-    add(e.mdlGetTimeOfNextVarHit, "mdlGetTimeOfNextVarHit");
-    add(e.mdlZeroCrossings, "mdlZeroCrossings");
-    add(e.mdlSetInputPortDataType, "mdlSetInputPortDataType");
-    add(e.mdlSetOutputPortDataType, "mdlSetOutputPortDataType");
-    add(e.mdlSetDefaultPortDataTypes, "mdlSetDefaultPortDataTypes");
-    add(e.inputPortShape.width && !dims, "mdlSetInputPortWidth");
-    add(e.outputPortShape.width && !dims, "mdlSetOutputPortWidth");
-    add(e.inputPortShape.dims && dims, "mdlSetInputPortDimensionInfo");
-    add(e.outputPortShape.dims && dims, "mdlSetOutputPortDimensionInfo");
-    add(e.mdlSetDefaultPortDimensionInfo, "mdlSetDefaultPortDimensionInfo");
-    add(e.mdlSetWorkWidths, "mdlSetWorkWidths");
-    add(e.mdlCheckParameters, "mdlCheckParameters");
-    add(e.mdlSetInputPortComplexSignal, "mdlSetInputPortComplexSignal");
-    add(e.mdlSetOutputPortComplexSignal, "mdlSetOutputPortComplexSignal");
-    add(e.mdlSetInputPortSampleTime, "mdlSetInputPortSampleTime");
-    add(e.mdlSetOutputPortSampleTime, "mdlSetOutputPortSampleTime");
-    add(e.mdlSetInputPortFrameData, "mdlSetInputPortFrameData");
-    add(e.mdlSetDefaultPortComplexSignals, "mdlSetDefaultPortComplexSignals");
-    add(e.mdlInitializePropagationPass, "mdlInitializePropagationPass");
+    if (e.mdlInitializeSizes) names.emplace_back("mdlInitializeSizes");
+    for (const MethodFlag& row : kMethodFlags) {
+        if (gateOpen(row.gate, dims) && methodEntry<mdlVoidFcn>(e, row)) names.emplace_back(row.name);
+    }
     return names;
 }
 

@@ -2,6 +2,7 @@
 // sizes vector.
 #include <cmath>
 
+#include "glue/protocol.h"
 #include "host/host.h"
 
 namespace zevk::host {
@@ -48,7 +49,7 @@ json Record::toJson() const {
     json j;
     json sizes = json::array();
     for (int i = 0; i < kNumSizes; ++i) {
-        const bool asUnsigned = (i >= 15 && i <= 18) || i == SZ_OPTIONS;
+        const bool asUnsigned = sizesEntryUnsigned(i);
         sizes.push_back(asUnsigned ? json(static_cast<uint32_t>(S.sizes[i])) : json(S.sizes[i]));
     }
     j["sizes"] = sizes;
@@ -94,7 +95,7 @@ json Record::toJson() const {
                   {"timerDataType", optional(async_.timerDataType)},
                   {"priorities", optional(async_.priorities)}};
     j["userData"] = S.userData != nullptr;
-    j["dimensionMethods"] = (static_cast<uint32_t>(S.sizes[SZ_FLAGS]) & SZ_FLAG_DIMENSION_METHODS) != 0;
+    j["dimensionMethods"] = hasDimensionMethods(&S);
     j["methods"] = installedMethods();
     return j;
 }
@@ -115,25 +116,8 @@ json callToJson(const CallResult& r) {
 }
 
 const char* sizesEntryName(int index) {
-    switch (index) {
-        case 0: return "continuous states";
-        case 1: return "discrete states";
-        case 2: return "output ports";
-        case 3: return "input ports";
-        case 4: return "port-index argument";
-        case 6: return "sample times";
-        case 7: return "expected parameters";
-        case 8: return "integer work";
-        case 9: return "real work";
-        case 10: return "pointer work";
-        case 19: return "record version";
-        case 20: return "nonsampled zero crossings";
-        case 22: return "modes";
-        case 23: return "options";
-        case 28: return "work vectors";
-        case 31: return "sizes flags";
-        default: return "(host)";
-    }
+    const SizesEntry* e = findSizesEntry(index);
+    return e ? e->name : "(host)";
 }
 
 }  // namespace zevk::host

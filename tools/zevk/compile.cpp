@@ -16,12 +16,6 @@ namespace zevk::cli {
 
 namespace compiler {
 
-namespace {
-
-constexpr int kFlagTerminate = 107;
-
-}  // namespace
-
 json Compiler::run() {
     load();
     connect();
@@ -127,13 +121,10 @@ void Compiler::load() {
             continue;
         }
         (void)refused;
-        for (const auto& name : in.record->installedMethods()) {
-            if (name == "mdlSetInputPortDataType") in.has[kInType] = true;
-            if (name == "mdlSetOutputPortDataType") in.has[kOutType] = true;
-            if (name == "mdlSetDefaultPortDataTypes") in.has[kDefTypes] = true;
-            if (name == "mdlSetInputPortDimensionInfo") in.has[kInDims] = true;
-            if (name == "mdlSetOutputPortDimensionInfo") in.has[kOutDims] = true;
-            if (name == "mdlSetDefaultPortDimensionInfo") in.has[kDefDims] = true;
+        const std::vector<std::string> installed = in.record->installedMethods();
+        for (size_t slot = 0; slot < std::size(kSlotFlags); ++slot) {
+            const char* name = findMethodFlag(kSlotFlags[slot])->name;
+            in.has[slot] = std::find(installed.begin(), installed.end(), name) != installed.end();
         }
         in.numIn = std::max(0, S->sizes[SZ_NUM_INPUT_PORTS]);
         in.numOut = std::max(0, S->sizes[SZ_NUM_OUTPUT_PORTS]);
@@ -321,7 +312,7 @@ void Compiler::terminate() {
         if (!in.record) continue;
         // Terminate also the instances whose sizes failed: whatever the
         // block allocated must go.
-        collect(i, in.record->method(kFlagTerminate), "terminate");
+        collect(i, in.record->method(FLAG_TERMINATE), "terminate");
     }
 }
 

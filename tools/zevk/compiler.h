@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "glue/protocol.h"
 #include "host/host.h"
 #include "tools/zevk/checks.h"
 #include "tools/zevk/compile.h"
@@ -44,6 +45,7 @@ struct Shape {
 };
 
 enum class Attr { Type, Shape };
+
 
 struct SampleTime {
     enum Kind { None, Discrete, Continuous, Constant, Inherited, Async, Triggered, Variable } kind = None;
@@ -82,6 +84,9 @@ struct Instance {
 };
 
 enum MethodSlot { kInType, kOutType, kDefTypes, kInDims, kOutDims, kDefDims };
+// The flag of each slot's method.
+inline constexpr int32_t kSlotFlags[] = {FLAG_INPUT_TYPE,  FLAG_OUTPUT_TYPE,  FLAG_DEFAULT_TYPES,
+                                         FLAG_INPUT_DIMS, FLAG_OUTPUT_DIMS, FLAG_DEFAULT_DIMS};
 
 struct Line {
     size_t src, dst;  // instances

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 
+#include "glue/protocol.h"
 #include "host/host.h"
 #include "tools/zevk/compile.h"
 #include "tools/zevk/literal.h"
@@ -88,7 +89,7 @@ int describeCommand(const std::string& dir, const std::string& name, const std::
     Record record(*block, std::move(params));
     std::vector<CallResult> calls;
     calls.push_back(record.sizesQuery());
-    if (!calls.back().mexError) calls.push_back(record.method(101));
+    if (!calls.back().mexError) calls.push_back(record.method(FLAG_SAMPLE_TIMES));
     json described = describeRecord(record, calls);
     if (asJson) {
         std::cout << described.dump(2) << "\n";

@@ -3,13 +3,12 @@
 #include <map>
 #include <set>
 
+#include "glue/protocol.h"
+
 namespace zevk::cli {
 
 namespace {
 
-constexpr int kFlagInputType = 113, kFlagOutputType = 114;
-constexpr int kFlagInputDims = 126, kFlagOutputDims = 127;
-constexpr int kFlagTerminate = 107;
 // Sizes tried for a shape: vectors and matrices up to this many rows and columns.
 constexpr int32_t kLargest = 8;
 
@@ -25,7 +24,7 @@ bool accepts(const PortProbe& p, Call call) {
     for (const auto& a : p.params) params.push_back(host::clone(a.get()));
     host::Record r(p.block, std::move(params), p.options);
     const bool ok = !refuses(r.sizesQuery()) && !refuses(call(r));
-    r.method(kFlagTerminate);
+    r.method(FLAG_TERMINATE);
     return ok;
 }
 
@@ -33,7 +32,7 @@ bool acceptsDims(const PortProbe& p, std::vector<int32_t> dims) {
     int32_t width = 1;
     for (int32_t d : dims) width *= d;
     DimsInfo_T info{width, static_cast<int32_t>(dims.size()), dims.data(), nullptr};
-    return accepts(p, [&](host::Record& r) { return r.method(p.input ? kFlagInputDims : kFlagOutputDims, p.port, 0, &info); });
+    return accepts(p, [&](host::Record& r) { return r.method(p.input ? FLAG_INPUT_DIMS : FLAG_OUTPUT_DIMS, p.port, 0, &info); });
 }
 
 std::string range(const std::set<int32_t>& s) {
@@ -48,7 +47,7 @@ std::string range(const std::set<int32_t>& s) {
 std::vector<int> acceptedTypes(const PortProbe& p, const std::vector<int>& candidates) {
     std::vector<int> accepted;
     for (int id : candidates) {
-        if (accepts(p, [&](host::Record& r) { return r.method(p.input ? kFlagInputType : kFlagOutputType, p.port, id); })) {
+        if (accepts(p, [&](host::Record& r) { return r.method(p.input ? FLAG_INPUT_TYPE : FLAG_OUTPUT_TYPE, p.port, id); })) {
             accepted.push_back(id);
         }
     }

@@ -8,17 +8,6 @@
 
 namespace zevk::cli::compiler {
 
-namespace {
-
-constexpr int kFlagInputType = 113;
-constexpr int kFlagOutputType = 114;
-constexpr int kFlagInputDims = 126;
-constexpr int kFlagOutputDims = 127;
-constexpr int kFlagDefaultDims = 131;
-constexpr int kFlagDefaultTypes = 132;
-
-}  // namespace
-
 bool Compiler::typeSettledNow(size_t inst, bool input, int port) {
     const ssPortRecord& p = rec(inst, input, port);
     return (p.setMask & PORT_SET_DTYPE) && p.dataType != DYNAMICALLY_TYPED;
@@ -120,7 +109,7 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
     const int value = type ? rec(fromInst, !input, fromPort).dataType : 0;
     Shape offered = type ? Shape{} : shape(fromInst, !input, fromPort);
     if (method) {
-        const int flag = type ? (input ? kFlagInputType : kFlagOutputType) : (input ? kFlagInputDims : kFlagOutputDims);
+        const int flag = type ? (input ? FLAG_INPUT_TYPE : FLAG_OUTPUT_TYPE) : (input ? FLAG_INPUT_DIMS : FLAG_OUTPUT_DIMS);
         const int line = m_.source.locate(via.pointer).first;
         const std::string during = portText(input, port) + " offered " + (type ? typeName(value) : offered.text()) +
                                    " by the line " + (input ? "from " : "to ") + endpoint(fromInst, fromPort) +
@@ -220,11 +209,11 @@ void Compiler::defaults(bool host) {
         if (!in.ok) continue;
         if (!host) {
             if (in.has[kDefDims] && anyOpen(i, Attr::Shape)) {
-                collect(i, in.record->method(kFlagDefaultDims), "default dimensions");
+                collect(i, in.record->method(FLAG_DEFAULT_DIMS), "default dimensions");
                 rescan(i);
             }
             if (in.has[kDefTypes] && anyOpen(i, Attr::Type)) {
-                collect(i, in.record->method(kFlagDefaultTypes), "default data types");
+                collect(i, in.record->method(FLAG_DEFAULT_TYPES), "default data types");
                 rescan(i);
             }
         } else {

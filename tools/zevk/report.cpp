@@ -41,7 +41,7 @@ void printSizes(std::ostream& out, const std::vector<double>& sizes) {
         std::snprintf(value, sizeof value, "%.17g", sizes[i]);
         out << std::setw(2) << i << "  " << std::left << std::setw(26) << host::sizesEntryName(static_cast<int>(i))
             << std::right << value;
-        if (i == 23) {
+        if (i == SZ_OPTIONS) {
             std::snprintf(value, sizeof value, "  (0x%llX)", static_cast<unsigned long long>(sizes[i]));
             out << value;
         }
@@ -78,7 +78,7 @@ void printDescription(std::ostream& out, const std::string& block, const json& d
     const json& sizes = d["sizes"];
     out << block << "\n";
     if (!d["mexError"].is_null()) out << "  MEX error: " << show(d["mexError"]) << "\n";
-    out << "  parameters: expected " << sizes[7] << ", given " << d["paramsGiven"] << ", not tunable "
+    out << "  parameters: expected " << sizes[SZ_NUM_SFCN_PARAMS] << ", given " << d["paramsGiven"] << ", not tunable "
         << d["notTunable"].dump() << "\n";
     for (size_t i = 0; i < d["inputs"].size(); ++i) printPort(out, "input", i, d["inputs"][i]);
     for (size_t i = 0; i < d["outputs"].size(); ++i) printPort(out, "output", i, d["outputs"][i]);
@@ -87,12 +87,12 @@ void printDescription(std::ostream& out, const std::string& block, const json& d
         out << "  work vector " << i << ": name " << show(w["name"]) << ", width " << show(w["width"]) << ", dtype "
             << show(w["dtype"]) << ", usage " << show(w["usage"]) << "\n";
     }
-    out << "  sample times: " << sizes[6] << " declared";
+    out << "  sample times: " << sizes[SZ_NUM_SAMPLE_TIMES] << " declared";
     for (const json& t : d["sampleTimes"]) out << ", [" << show(t[0]) << ", " << show(t[1]) << "]";
     out << "\n";
     char options[64];
-    std::snprintf(options, sizeof options, "0x%X", sizes[23].get<unsigned>());
-    out << "  options: " << options << ", sizes flags " << sizes[31] << "\n";
+    std::snprintf(options, sizeof options, "0x%X", sizes[SZ_OPTIONS].get<unsigned>());
+    out << "  options: " << options << ", sizes flags " << sizes[SZ_FLAGS] << "\n";
     const json& a = d["async"];
     if (!a["timeSource"].is_null() || !a["priorities"].is_null()) {
         out << "  async: time source " << show(a["timeSource"]) << ", resolution " << show(a["resolution"])

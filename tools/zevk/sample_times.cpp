@@ -6,12 +6,6 @@
 
 namespace zevk::cli::compiler {
 
-namespace {
-
-constexpr int kFlagSampleTimes = 101;
-
-}  // namespace
-
 std::string SampleTime::given(double period, double offset) {
     return "[" + num(period) + (offset == 0 ? "" : " " + num(offset)) + "]";
 }
@@ -58,7 +52,7 @@ void Compiler::sampleTimes() {
         Instance& in = instances_[i];
         if (!in.ok) continue;
         const ModelBlock& mb = *in.model;
-        CallResult r = in.record->method(kFlagSampleTimes);
+        CallResult r = in.record->method(FLAG_SAMPLE_TIMES);
         collect(i, r, "sample times");
         SimStruct* S = in.record->raw();
         SampleTime& st = in.sampleTime;
