@@ -209,18 +209,18 @@ private:
         for (const CheckedLine& l : lines_) {
             const CheckedRate& a = in_[l.src].rate;
             const CheckedRate& b = in_[l.dst].rate;
-            const std::string ends = name(l.src) + " (" + context(a) + ") drives " + name(l.dst) + " (" +
-                                     context(b) + ")";
+            auto ends = [&] {
+                return name(l.src) + " (" + context(a) + ") drives " + name(l.dst) + " (" + context(b) + ")";
+            };
             if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
                 if (!sameRate(a, b)) {
-                    find("rateTransition", l.dst, l.pointer,
-                         "rate transition: " + ends + " with nothing in between");
+                    find("rateTransition", l.dst, l.pointer, "rate transition: " + ends() + " with nothing in between");
                 }
             } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&
                        (a.kind == CheckedRate::Periodic || b.kind == CheckedRate::Periodic || a.task != b.task) &&
                        a.kind != CheckedRate::Other && b.kind != CheckedRate::Other) {
                 find("taskBoundary", l.dst, l.pointer,
-                     "task boundary: " + ends + "; nothing protects the data between the two");
+                     "task boundary: " + ends() + "; nothing protects the data between the two");
             }
         }
     }
