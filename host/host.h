@@ -60,6 +60,11 @@ struct HostOptions {
     bool refuseOutputPorts = false;
     std::optional<int> maxDWork;
     bool dimensionSetterFails = false;
+    // Every operation into CallResult::ops; off, a call keeps only the
+    // facts CallResult names besides, and costs far less.
+    bool recordOps = true;
+    // Keep the ports an operation may have changed, for takeTouchedPorts.
+    bool trackTouchedPorts = false;
 
     static HostOptions fromJson(const nlohmann::json& j);  // throws std::invalid_argument
 };
@@ -74,6 +79,9 @@ struct CallResult {
     std::vector<ArrayPtr> outputs;  // left-hand results of a sizes query
     size_t callocReclaimed = 0;     // mxCalloc blocks the host freed at the end of the call
     size_t foreignFrees = 0;        // mxFree calls on memory this call never handed out
+    // Kept whether or not operations are recorded:
+    bool paramCountDeclared = false;             // the block called ssSetNumSFcnParams
+    std::vector<std::string> busTypesRequested;  // names it asked the host to register
 
     // The sizes vector, when the call returned one.
     std::optional<std::vector<double>> sizes() const;
@@ -144,6 +152,10 @@ public:
     const AsyncShadow& async() const { return async_; }
     std::optional<std::string> dworkName(int index) const;
 
+    // With trackTouchedPorts: the input and output ports operations may have
+    // changed since the last take (repeats possible), and forgets them.
+    void takeTouchedPorts(std::vector<int32_t>& inputs, std::vector<int32_t>& outputs);
+
 private:
     friend struct RecordCallbacks;
     CallResult call(int nlhs, mxArray** plhs, const std::vector<const mxArray*>& rhs);
@@ -158,6 +170,7 @@ private:
     ssModelInfo info_{};
     std::vector<ssPortRecord> inputs_, outputs_;
     std::vector<PortShadow> inputShadow_, outputShadow_;
+    std::vector<int32_t> touchedInputs_, touchedOutputs_;
     std::vector<ssDWorkRecord> dwork_;
     std::vector<std::optional<std::string>> dworkNames_;
     double sampleTimes_[1] = {0.0};

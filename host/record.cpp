@@ -63,6 +63,7 @@ struct RecordCallbacks {
             if (dims->numDims > kMaxDims || !dims->dims) return 0;
             sizes.assign(dims->dims, dims->dims + dims->numDims);  // the host keeps its own copy
         }
+        touch(r, input, port);
         shadow[static_cast<size_t>(port)].dims = std::move(sizes);
         ports[static_cast<size_t>(port)].width = dims->width;
         ports[static_cast<size_t>(port)].setMask |= PORT_SET_WIDTH;
@@ -143,12 +144,36 @@ struct RecordCallbacks {
             case GEN_BEFORE_INITIALIZE_SIZES: break;
             default: handled = 0; break;
         }
-        if (r->current_) r->current_->ops.push_back(json::array({"request", code, index, payload}));
+        if (r->current_) {
+            if (code == GEN_REGISTER_TYPE_FROM_NAMED_OBJECT && payload.is_string()) {
+                r->current_->busTypesRequested.push_back(payload.get<std::string>());
+            }
+            if (r->options_.recordOps) r->current_->ops.push_back(json::array({"request", code, index, payload}));
+        }
         return handled;
+    }
+
+    static void touch(Record* r, bool input, int port) {
+        if (r->options_.trackTouchedPorts) (input ? r->touchedInputs_ : r->touchedOutputs_).push_back(port);
     }
 
     static void trace(SimStruct* S, const char* op, int nargs, const ssTraceArg* args) {
         Record* r = of(S);
+        // Port operations name the port first.
+        if (r->options_.trackTouchedPorts && nargs >= 1 && args[0].kind == TRACE_INT &&
+            args[0].i >= 0 && args[0].i <= INT32_MAX) {
+            if (std::strstr(op, "InputPort")) touch(r, true, static_cast<int>(args[0].i));
+            if (std::strstr(op, "OutputPort")) touch(r, false, static_cast<int>(args[0].i));
+        }
+        if (r->current_ && std::strcmp(op, "ssSetNumSFcnParams") == 0) r->current_->paramCountDeclared = true;
+        // Work-vector names are only borrowed: keep a copy of the text now.
+        if (std::strcmp(op, "ssSetDWorkName") == 0 && nargs == 2) {
+            const int64_t index = args[0].i;
+            if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size() && args[1].s) {
+                r->dworkNames_[static_cast<size_t>(index)] = utf8Text(args[1].s);
+            }
+        }
+        if (!r->current_ || !r->options_.recordOps) return;
         json entry = json::array({op});
         for (int i = 0; i < nargs; ++i) {
             switch (args[i].kind) {
@@ -157,14 +182,7 @@ struct RecordCallbacks {
                 case TRACE_TEXT: entry.push_back(args[i].s ? json(utf8Text(args[i].s)) : json(nullptr)); break;
             }
         }
-        // Work-vector names are only borrowed: keep a copy of the text now.
-        if (std::strcmp(op, "ssSetDWorkName") == 0 && nargs == 2) {
-            const int64_t index = args[0].i;
-            if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size() && args[1].s) {
-                r->dworkNames_[static_cast<size_t>(index)] = utf8Text(args[1].s);
-            }
-        }
-        if (r->current_) r->current_->ops.push_back(std::move(entry));
+        r->current_->ops.push_back(std::move(entry));
     }
 };
 
@@ -278,6 +296,13 @@ const PortShadow* Record::outputShadow(int port) const {
 std::optional<std::string> Record::dworkName(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= dworkNames_.size()) return std::nullopt;
     return dworkNames_[static_cast<size_t>(index)];
+}
+
+void Record::takeTouchedPorts(std::vector<int32_t>& inputs, std::vector<int32_t>& outputs) {
+    inputs.clear();
+    outputs.clear();
+    inputs.swap(touchedInputs_);
+    outputs.swap(touchedOutputs_);
 }
 
 std::vector<std::string> Record::installedMethods() const {

@@ -98,19 +98,19 @@ void Compiler::load() {
         for (const auto& p : mb.params) params.push_back(host::clone(p.get()));
         host::HostOptions options;
         options.busTypes = m_.busTypes;
+        // The compile reads two facts of a call, never its operations.
+        options.recordOps = false;
+        options.trackTouchedPorts = true;
         in.record = std::make_unique<Record>(*it->second, std::move(params), std::move(options));
         CallResult r = in.record->sizesQuery();
         const bool refused = collect(i, r, "sizes query");
         if (r.mexError) continue;
         SimStruct* S = in.record->raw();
-        bool countDeclared = false;
-        for (const auto& op : r.ops) {
-            if (op[0] == "ssSetNumSFcnParams") countDeclared = true;
-            if (op[0] == "request" && op[1] == GEN_REGISTER_TYPE_FROM_NAMED_OBJECT && op[3].is_string() &&
-                !m_.busTypes.count(op[3].get<std::string>())) {
+        const bool countDeclared = r.paramCountDeclared;
+        for (const std::string& bus : r.busTypesRequested) {
+            if (!m_.busTypes.count(bus)) {
                 diagnose("error", i, mb.pointer + "/params",
-                         "bus type \"" + op[3].get<std::string>() +
-                             "\" is not one the host knows; add it to the model's \"busTypes\"",
+                         "bus type \"" + bus + "\" is not one the host knows; add it to the model's \"busTypes\"",
                          "sizes query");
             }
         }

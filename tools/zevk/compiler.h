@@ -142,8 +142,11 @@ private:
     // ---- propagation (propagate.cpp) -------------------------------------
 
     void enqueue(size_t inst, bool input, int port, Attr attr);
+    void rescanPort(size_t inst, bool input, int port);
     // After anything ran on an instance: ports it settled feed their lines.
     void rescan(size_t inst);
+    // Every port, whatever was touched: once all instances are sized.
+    void rescanAll(size_t inst);
     void hostSetType(size_t inst, bool input, int port, int type);
     void hostSetShape(size_t inst, bool input, int port, const Shape& s);
     // Offers the type or shape of the far end of a line to an open port:
@@ -195,6 +198,8 @@ private:
     std::vector<std::vector<size_t>> outLines_;  // by output port: its lines
     std::vector<Line> lines_;
     std::deque<WorkItem> work_;
+    std::vector<int32_t> touchedIn_, touchedOut_;          // scratch of rescan
+    std::vector<int32_t> hostTouchedIn_, hostTouchedOut_;  // ports the host set since the last rescan
     std::vector<size_t> order_;  // of the default passes
     json diagnostics_ = json::array();
     int errors_ = 0, warnings_ = 0;

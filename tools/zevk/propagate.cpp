@@ -40,32 +40,55 @@ void Compiler::enqueue(size_t inst, bool input, int port, Attr attr) {
     }
 }
 
+void Compiler::rescanPort(size_t inst, bool input, int p) {
+    PortState& ps = state(inst, input, p);
+    if (!ps.typeSettled && typeSettledNow(inst, input, p)) {
+        ps.typeSettled = true;
+        enqueue(inst, input, p, Attr::Type);
+    }
+    if (!ps.shapeSettled && shapeSettledNow(inst, input, p)) {
+        ps.shapeSettled = true;
+        enqueue(inst, input, p, Attr::Shape);
+    }
+}
+
+// Inputs then outputs, each in port order, as a scan of every port would
+// find them; but only the ports the block or the host touched since the last
+// rescan can have changed, so a call costs what it did, not what the block has.
 void Compiler::rescan(size_t inst) {
     Instance& in = instances_[inst];
+    in.record->takeTouchedPorts(touchedIn_, touchedOut_);
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
+        std::vector<int32_t>& touched = input ? touchedIn_ : touchedOut_;
+        std::vector<int32_t>& mine = input ? hostTouchedIn_ : hostTouchedOut_;
+        touched.insert(touched.end(), mine.begin(), mine.end());
+        mine.clear();
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
         const int n = input ? in.numIn : in.numOut;
-        for (int p = 0; p < n; ++p) {
-            PortState& ps = state(inst, input, p);
-            if (!ps.typeSettled && typeSettledNow(inst, input, p)) {
-                ps.typeSettled = true;
-                enqueue(inst, input, p, Attr::Type);
-            }
-            if (!ps.shapeSettled && shapeSettledNow(inst, input, p)) {
-                ps.shapeSettled = true;
-                enqueue(inst, input, p, Attr::Shape);
-            }
+        for (int32_t p : touched) {
+            if (p < n) rescanPort(inst, input, p);
         }
     }
 }
 
+void Compiler::rescanAll(size_t inst) {
+    Instance& in = instances_[inst];
+    in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    for (int p = 0; p < in.numIn; ++p) rescanPort(inst, true, p);
+    for (int p = 0; p < in.numOut; ++p) rescanPort(inst, false, p);
+}
+
 void Compiler::hostSetType(size_t inst, bool input, int port, int type) {
+    (input ? hostTouchedIn_ : hostTouchedOut_).push_back(port);
     ssPortRecord& p = rec(inst, input, port);
     p.dataType = type;
     p.setMask |= PORT_SET_DTYPE;
 }
 
 void Compiler::hostSetShape(size_t inst, bool input, int port, const Shape& s) {
+    (input ? hostTouchedIn_ : hostTouchedOut_).push_back(port);
     SimStruct* S = instances_[inst].record->raw();
     ssSetPortDimsFcn setter = input ? S->setInputPortDimensionInfoFcn : S->setOutputPortDimensionInfoFcn;
     if (s.dims.size() >= 2 && setter) {
@@ -163,7 +186,7 @@ void Compiler::drain() {
 
 void Compiler::propagate() {
     for (size_t i = 0; i < instances_.size(); ++i) {
-        if (instances_[i].ok) rescan(i);
+        if (instances_[i].ok) rescanAll(i);
     }
     drain();
 }
