@@ -1,10 +1,9 @@
 #include "tools/zevk/checks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <deque>
-#include <iomanip>
-#include <sstream>
 
 namespace zevk::cli {
 
@@ -274,10 +273,11 @@ const char* checkSeverity(const Model& model, std::string_view check) {
     return "error";
 }
 
+// As a stream with precision 10 writes it, without building a stream.
 std::string rateNumber(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10).ptr;
+    return std::string(text, end);
 }
 
 CheckResult runModelChecks(const Model& model, const std::vector<CheckedInstance>& instances,
