@@ -17,15 +17,21 @@ namespace zevk::cli {
 namespace compiler {
 
 json Compiler::run() {
+    progress_.stage("sizes queries");
     load();
+    progress_.stage("lines and propagation");
     connect();
     propagate();
+    progress_.stage("defaults");
     defaults(false);
     defaults(true);
+    progress_.stage("sample times and checks");
     sampleTimes();
     check();
     wholeModelChecks();
+    progress_.stage("terminate");
     terminate();
+    progress_.stage("result");
     return result();
 }
 
@@ -80,6 +86,7 @@ std::string Compiler::typeName(int id) const {
 void Compiler::load() {
     instances_.resize(m_.blocks.size());
     for (size_t i = 0; i < m_.blocks.size(); ++i) {
+        progress_.done(i);
         const ModelBlock& mb = m_.blocks[i];
         Instance& in = instances_[i];
         in.model = &mb;
@@ -308,6 +315,7 @@ void Compiler::wholeModelChecks() {
 
 void Compiler::terminate() {
     for (size_t i = 0; i < instances_.size(); ++i) {
+        progress_.done(i);
         Instance& in = instances_[i];
         if (!in.record) continue;
         // Terminate also the instances whose sizes failed: whatever the

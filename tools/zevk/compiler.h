@@ -18,6 +18,7 @@
 #include "tools/zevk/checks.h"
 #include "tools/zevk/compile.h"
 #include "tools/zevk/model.h"
+#include "tools/zevk/progress.h"
 
 namespace zevk::cli::compiler {
 
@@ -103,7 +104,8 @@ struct WorkItem {
 
 class Compiler {
 public:
-    Compiler(const Model& model, const CompileOptions& options) : m_(model), options_(options) {
+    Compiler(const Model& model, const CompileOptions& options)
+        : m_(model), options_(options), progress_(model.blocks.size()) {
         for (const auto& [name, id] : m_.busTypes) busNames_[id] = name;
     }
 
@@ -198,6 +200,7 @@ private:
     std::vector<std::vector<size_t>> outLines_;  // by output port: its lines
     std::vector<Line> lines_;
     std::deque<WorkItem> work_;
+    Progress progress_;
     std::vector<int32_t> touchedIn_, touchedOut_;          // scratch of rescan
     std::vector<int32_t> hostTouchedIn_, hostTouchedOut_;  // ports the host set since the last rescan
     std::vector<size_t> order_;  // of the default passes
