@@ -148,7 +148,8 @@ for run in "compile big.json:beyond the range of a double" "run bigflag.json:bey
   check "${run%%:*}: one line" 1 "$(wc -l <err.txt)"
   grep -q "${run#*:}" err.txt || { echo "FAIL: ${run%%:*}: $(cat err.txt)"; failures=$((failures + 1)); }
 done
-if [[ -e /dev/zero ]]; then
+# A Windows build under Wine sees no POSIX devices.
+if [[ -e /dev/zero && "$suffix" == .mexa64 ]]; then
   "$zevk" compile /dev/zero >/dev/null 2>err.txt
   check "device: exit status" 2 $?
   grep -q "not a regular file" err.txt || { echo "FAIL: device: $(cat err.txt)"; failures=$((failures + 1)); }
