@@ -286,11 +286,11 @@ CallResult Record::mex(int nlhs, const std::vector<const mxArray*>& rhs) {
 }
 
 const PortShadow* Record::inputShadow(int port) const {
-    return port >= 0 && static_cast<size_t>(port) < inputShadow_.size() ? &inputShadow_[port] : nullptr;
+    return port >= 0 && static_cast<size_t>(port) < inputShadow_.size() ? &inputShadow_[static_cast<size_t>(port)] : nullptr;
 }
 
 const PortShadow* Record::outputShadow(int port) const {
-    return port >= 0 && static_cast<size_t>(port) < outputShadow_.size() ? &outputShadow_[port] : nullptr;
+    return port >= 0 && static_cast<size_t>(port) < outputShadow_.size() ? &outputShadow_[static_cast<size_t>(port)] : nullptr;
 }
 
 std::optional<std::string> Record::dworkName(int index) const {

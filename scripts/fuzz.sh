@@ -23,7 +23,7 @@ shift
 bash "$root/scripts/setup.sh"
 
 dir="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DZEVK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake --fresh -S "$root" -B "$dir" -DZEVK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"${ZEVK_JOBS:-$(nproc)}" --target fuzz_blocks fuzz_readers fuzz_corpus
 
 seeds="$dir/fuzz-seeds"

@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh" main
 # No tests here: the test suite (scripts/test.sh) builds them with its own set-up.
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TESTS=OFF >/dev/null
+cmake --fresh -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 zevk="$root/build/tools/zevk/zevk"
 "$zevk" sizes ZEVK_Reset 0.01

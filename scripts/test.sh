@@ -13,19 +13,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 bash "$root/scripts/setup.sh"
 
+# Each build is configured afresh, so that options left in a build folder by
+# an earlier configure (sanitizers, say) cannot change what runs here.
 run_build() {  # run_build DIR CMAKE-ARGS...
   local dir="$1"; shift
   echo "=== $dir"
-  cmake -S "$root" -B "$dir" "$@" >/dev/null
+  cmake --fresh -S "$root" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 }
 
-run_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TESTS=ON -DZEVK_REQUIRE_OCTAVE=ON
+run_build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TESTS=ON -DZEVK_REQUIRE_OCTAVE=ON -DZEVK_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZEVK_SANITIZE=ON
 echo "=== $root/build-tsan (threads under ThreadSanitizer)"
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TSAN=ON >/dev/null
+cmake --fresh -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVK_TSAN=ON >/dev/null
 cmake --build "$root/build-tsan" -j"$jobs" --target threads_test
 TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/threads_test"
 bash "$root/scripts/test32.sh"

@@ -11,7 +11,7 @@ mex="${ZEVK_MEX32_DIR:-$root/build/mex32}"
 jobs="$(nproc)"
 bash "$root/scripts/setup.sh"
 echo "=== $dir (32-bit)"
-cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DZEVK_BUILD_32=ON \
+cmake --fresh -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/linux-i386.cmake" -DZEVK_BUILD_32=ON \
   -DZEVK_MEX_DIR="$mex" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$jobs"
 (cd "$dir" && ctest --output-on-failure -j"$jobs")

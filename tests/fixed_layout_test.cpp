@@ -224,7 +224,7 @@ TEST(FixedLayout, DigitalOutputFeedthroughFollowsTheOutputList) {
     };
     for (const auto& c : cases) {
         auto s = sizedWith("ZEVK_Digital_Output", {"0.01", "[8 3]", c.outputs, c.options});
-        for (int k : {0, 1}) {
+        for (size_t k : {size_t{0}, size_t{1}}) {
             EXPECT_EQ(s.input(k)["feedthrough"], c.feedthrough) << c.outputs << " input " << k;
             EXPECT_EQ(s.input(k)["optim"], c.optim) << c.outputs << " input " << k;
             EXPECT_EQ(s.input(k)["contiguous"], 1);

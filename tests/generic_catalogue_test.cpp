@@ -134,7 +134,7 @@ TEST_P(Catalogue, Variant) {
     EXPECT_EQ(st["outputs"][0]["busName"], "BusA");
     EXPECT_EQ(st["outputs"][1]["dtype"], 3);
     EXPECT_EQ(st["outputs"][2]["dtype"], 8);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(st["inputs"][i]["width"], i + 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(st["inputs"][static_cast<size_t>(i)]["width"], i + 1);
 }
 
 TEST_P(Catalogue, RuleSet) {
@@ -191,7 +191,7 @@ TEST_P(Catalogue, CommandLineQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generic, Catalogue, testing::ValuesIn(kCatalogue),
-                         [](const testing::TestParamInfo<CatalogueRow>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CatalogueRow>& row) { return std::string(row.param.name); });
 
 // --- ZEVK_TCC_PWM walk-through ----------------------------------------------------
 
@@ -238,7 +238,7 @@ TEST(GenericExample, TccPwmThroughAScript) {
     EXPECT_EQ(steps[2]["record"]["inputs"][0]["dtype"], 5);
     EXPECT_EQ(steps[3]["ops"], json::parse(R"([["ssGetSFcnParam", 0], ["ssGetInputPortDataType", 0]])"));
     EXPECT_EQ(steps[4]["record"]["sampleTimes"][0][0], 0.001);
-    for (int i : {5, 6}) {
+    for (size_t i : {size_t{5}, size_t{6}}) {
         EXPECT_EQ(steps[i]["ops"], json::array());
         EXPECT_EQ(steps[i]["error"], nullptr);
     }

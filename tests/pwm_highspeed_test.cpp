@@ -66,7 +66,7 @@ TEST(PwmHighSpeed, LongNamesAreKeptWhole) {
     auto s = withWork(repeated(1000, "1"), repeated(1000, "0"));
     const json dwork = s.state()["dwork"];
     ASSERT_EQ(dwork.size(), 1000u);
-    for (int i : {0, 8, 9, 99, 999}) {
+    for (size_t i : {size_t{0}, size_t{8}, size_t{9}, size_t{99}, size_t{999}}) {
         EXPECT_EQ(dwork[i]["name"], "ZEVK_undefined" + std::to_string(i + 1)) << i;
         EXPECT_EQ(std::string(s->raw()->dwork[i].name), "ZEVK_undefined" + std::to_string(i + 1)) << i;
     }
@@ -121,7 +121,7 @@ TEST(PwmHighSpeed, PortListsWithMemoryAttributes) {
     ASSERT_EQ(state["outputs"].size(), 2u);
     const int inWidths[] = {2, 0, -1};
     const int inTypes[] = {0, -1, 12};
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
         const json& in = state["inputs"][i];
         EXPECT_EQ(in["width"], inWidths[i]) << i;
         EXPECT_EQ(in["dtype"], inTypes[i]) << i;
@@ -134,7 +134,7 @@ TEST(PwmHighSpeed, PortListsWithMemoryAttributes) {
     EXPECT_EQ(state["outputs"][0]["dtype"], 3);
     EXPECT_EQ(state["outputs"][1]["width"], -4);
     EXPECT_EQ(state["outputs"][1]["dtype"], 7);
-    for (int j = 0; j < 2; ++j) EXPECT_EQ(state["outputs"][j]["optim"], 2) << j;
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(state["outputs"][static_cast<size_t>(j)]["optim"], 2) << j;
 
     // Per input: width, feedthrough, data type, optimisation, overwritable.
     std::vector<std::string> order;

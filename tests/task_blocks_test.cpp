@@ -111,7 +111,7 @@ TEST(Interrupt, CountsPortsAndSizesFlags) {
     EXPECT_EQ(s.output(0)["dtype"], 9);
     EXPECT_EQ(sizes[6], 1);
     for (auto [entry, value] : {std::pair{0, 0}, {1, 0}, {8, 1}, {9, 0}, {10, 1}, {20, 0}, {22, 0}}) {
-        EXPECT_EQ(sizes[entry], value) << "entry " << entry;
+        EXPECT_EQ(sizes[static_cast<size_t>(entry)], value) << "entry " << entry;
     }
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumContStates").size(), 1u);
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumDiscStates").size(), 1u);
@@ -176,7 +176,7 @@ TEST(IdleTask, DeclaresTheSameWhateverItsParametersHold) {
         EXPECT_EQ(state["sizes"][23], 0x10002022u);
         EXPECT_EQ(s.output(0)["dtype"], 9);
         EXPECT_EQ(s.output(0)["width"], 1);
-        for (int entry : {8, 9, 10, 20, 22}) EXPECT_EQ(state["sizes"][entry], 0) << entry;
+        for (int entry : {8, 9, 10, 20, 22}) EXPECT_EQ(state["sizes"][static_cast<size_t>(entry)], 0) << entry;
         EXPECT_TRUE(opsNamed(s.sizes, "ssSetNumContStates").empty());
         EXPECT_TRUE(opsNamed(s.sizes, "ssSetNumDiscStates").empty());
         EXPECT_TRUE(opsNamed(s.sizes, "ssGetSFcnParam").empty());

@@ -51,7 +51,7 @@ void expectProposals(const std::string& name, std::initializer_list<std::string_
         const std::string label = name + " port " + std::to_string(p.port) + " id " + std::to_string(p.id);
         EXPECT_EQ(r.errorStatus.value_or(""), p.error) << label;
         if (p.error.empty()) {
-            EXPECT_EQ(s.state()[side].at(p.port)["dtype"], p.id) << label;
+            EXPECT_EQ(s.state()[side].at(static_cast<size_t>(p.port))["dtype"], p.id) << label;
         } else {
             EXPECT_EQ(s.state()[side], before) << label;  // a rejected port keeps its type
         }
@@ -91,7 +91,7 @@ TEST(UartRx, DataWidthAndDefaultWidth) {
                                            {"0", "[]", 0, 0},
                                            {"1", "[4 9]", 4, 4}}) {
         auto s = sized("ZEVK_UART_Rx", {"0.01", row.lead, row.width, "0"});
-        const int data = row.lead == "0" ? 0 : 1;
+        const size_t data = row.lead == "0" ? 0 : 1;
         const std::string label = std::string(row.lead) + " / " + std::string(row.width);
         EXPECT_EQ(s.output(data)["width"], row.declared) << label;
         s->method(131);
@@ -181,7 +181,7 @@ TEST(UartTx, LeadingInputLayout) {
     const json inputs = s.state()["inputs"];
     ASSERT_EQ(inputs.size(), 3u);
     EXPECT_EQ(shapes(s, "inputs"), json({port(1, -1), port(-1, -1), port(1, 8)}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(inputs[i]["feedthrough"], 1) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(inputs[static_cast<size_t>(i)]["feedthrough"], 1) << i;
     EXPECT_EQ(inputs[1]["contiguous"], 1);
     EXPECT_TRUE(inputs[0]["contiguous"].is_null());
     EXPECT_EQ(s.state()["outputs"], json::array());
@@ -251,11 +251,11 @@ TEST(UartTx, FlagsOtherThanZeroOrOne) {
         EXPECT_EQ(s.state()["outputs"].size(), row.outputs) << label;
         expectEveryPortConfigured(s, label);
         const int data = row.inputs == 3 ? 1 : 0;
-        EXPECT_EQ(s.input(data)["contiguous"], 1) << label;
+        EXPECT_EQ(s.input(static_cast<size_t>(data))["contiguous"], 1) << label;
         EXPECT_FALSE(s->method(113, data, 2).errorStatus) << label;
         EXPECT_EQ(s->method(113, data + 1, 8).errorStatus.value_or(""), kInvalidInputCall) << label;
         s->method(132);
-        EXPECT_EQ(s.input(data + 1)["dtype"], 8) << label;
+        EXPECT_EQ(s.input(static_cast<size_t>(data + 1))["dtype"], 8) << label;
     }
 }
 
@@ -264,7 +264,7 @@ TEST(UartTx, FlagsOtherThanZeroOrOne) {
 TEST(UartTxMatlab, OneDynamicInputPerElement) {
     auto s = sized("ZEVK_UART_TxMatlab", {"0.01", "[7 7 7]"});
     EXPECT_EQ(shapes(s, "inputs"), json({port(-1, -1), port(-1, -1), port(-1, -1)}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.input(i)["feedthrough"], 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.input(static_cast<size_t>(i))["feedthrough"], 1);
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumOutputPorts"), std::vector<json>({{"ssSetNumOutputPorts", 0}}));
     EXPECT_EQ(s.state()["sizes"][23], 0x2002u);
     EXPECT_EQ(s.state()["sizes"][6], 1);

@@ -233,7 +233,7 @@ Value cast(Value v, mxClassID cls, const std::string& name, size_t argPos) {
         Value codes;
         codes.rows = v.rows;
         codes.cols = v.cols;
-        for (unsigned char c : v.text) codes.re.push_back(c);
+        for (char c : v.text) codes.re.push_back(static_cast<unsigned char>(c));
         v = std::move(codes);
     }
     if (cls == mxLOGICAL_CLASS) {

@@ -196,7 +196,8 @@ private:
     }
 
     static bool plainName(const std::string& s) {
-        for (unsigned char c : s) {
+        for (char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
             if (c < 0x20 || c == 0x7f || c == '/' || c == ':') return false;
         }
         return true;
@@ -445,7 +446,8 @@ private:
 
     static bool blockName(const std::string& s) {
         if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-        for (unsigned char c : s) {
+        for (char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
             if (!std::isalnum(c) && c != '_') return false;
         }
         return true;
