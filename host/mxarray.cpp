@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <sstream>
 
 mxArray_tag::~mxArray_tag() {
     for (auto* c : cells) delete c;
@@ -209,23 +208,23 @@ double getElement(const mxArray* a, size_t i, bool imag) {
 
 std::string toLiteral(const mxArray* a) {
     if (!a) return "<none>";
-    std::ostringstream out;
     size_t n = numel(a);
     if (a->classId == mxCHAR_CLASS) {
-        out << '\'';
+        std::string out = "'";
         for (size_t i = 0; i < n; ++i) {
             char c = static_cast<char>(getElement(a, i));
-            out << c;
-            if (c == '\'') out << '\'';
+            out += c;
+            if (c == '\'') out += '\'';
         }
-        out << '\'';
-        return out.str();
+        return out + "'";
     }
     if (a->classId == mxCELL_CLASS) {
-        out << '{';
-        for (size_t i = 0; i < n; ++i) out << (i ? ", " : "") << toLiteral(a->cells[i]);
-        out << '}';
-        return out.str();
+        std::string out = "{";
+        for (size_t i = 0; i < n; ++i) {
+            if (i) out += ", ";
+            out += toLiteral(a->cells[i]);
+        }
+        return out + "}";
     }
     if (a->classId == mxSTRUCT_CLASS) return "struct()";
     const size_t rows = a->dims[0];

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <new>
-#include <sstream>
+#include <optional>
+#include <string_view>
 
 #include "tools/zevk/compiler.h"
 #include "tools/zevk/format.h"
@@ -17,6 +18,14 @@ namespace zevk::cli {
 namespace compiler {
 
 json Compiler::run() {
+    compile();
+    json j = summary();
+    json& blocks = j["blocks"];
+    for (size_t i = 0; i < instances_.size(); ++i) blocks.push_back(blockJson(i));
+    return j;
+}
+
+void Compiler::compile() {
     progress_.stage("sizes queries");
     load();
     progress_.stage("lines and propagation");
@@ -32,7 +41,10 @@ json Compiler::run() {
     progress_.stage("terminate");
     terminate();
     progress_.stage("result");
-    return result();
+    runs_.assign(instances_.size(), {});
+    for (size_t i = 0; i < m_.blocks.size(); ++i) {
+        if (m_.blocks[i].task) runs_[*m_.blocks[i].task].push_back(i);
+    }
 }
 
 void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
@@ -57,22 +69,27 @@ void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const 
     diagnostics_.push_back(std::move(d));
 }
 
-bool Compiler::collect(size_t inst, const CallResult& r, const std::string& during) {
+bool Compiler::collect(size_t inst, const CallResult& r, std::string_view during) {
+    if (r.printed.empty() && !r.mexError && !r.errorStatus) return false;
     const std::string& pointer = m_.blocks[inst].pointer;
-    std::istringstream printed(r.printed);
-    for (std::string line; std::getline(printed, line);) {
+    const std::string printedDuring = std::string(during) + " (printed)";
+    for (size_t from = 0; from < r.printed.size();) {
+        size_t end = r.printed.find('\n', from);
+        if (end == std::string::npos) end = r.printed.size();
+        const std::string_view line(r.printed.data() + from, end - from);
+        from = end + 1;
         if (line.rfind("Error: ", 0) == 0) {
-            diagnose("error", inst, pointer, line.substr(7), during + " (printed)");
+            diagnose("error", inst, pointer, std::string(line.substr(7)), printedDuring);
         } else if (!line.empty()) {
-            diagnose("note", inst, pointer, line, during + " (printed)");
+            diagnose("note", inst, pointer, std::string(line), printedDuring);
         }
     }
     if (r.mexError) {
         std::string text = "MATLAB error: " + *r.mexError;
         if (r.mexErrorId && !r.mexErrorId->empty()) text += " (" + *r.mexErrorId + ")";
-        diagnose("error", inst, pointer, text, during);
+        diagnose("error", inst, pointer, text, std::string(during));
     }
-    if (r.errorStatus) diagnose("error", inst, pointer, *r.errorStatus, during);
+    if (r.errorStatus) diagnose("error", inst, pointer, *r.errorStatus, std::string(during));
     return r.mexError || r.errorStatus;
 }
 
@@ -357,34 +374,34 @@ json Compiler::portJson(size_t inst, bool input, int port) {
     return j;
 }
 
-json Compiler::result() {
-    std::vector<json> runs(instances_.size(), json::array());
-    for (const auto& mb : m_.blocks) {
-        if (mb.task) runs[*mb.task].push_back(mb.name);
-    }
-    json blocks = json::array();
-    for (size_t i = 0; i < instances_.size(); ++i) {
-        Instance& in = instances_[i];
-        json b;
-        b["name"] = in.model->name;
-        b["block"] = in.model->block;
-        b["params"] = in.model->paramTexts;
+json Compiler::blockJson(size_t i) {
+    const Instance& in = instances_[i];
+    json b;
+    b["name"] = in.model->name;
+    b["block"] = in.model->block;
+    b["params"] = in.model->paramTexts;
     json values = json::array();
     for (const auto& p : in.model->params) values.push_back(host::toLiteral(p.get()));
     b["values"] = std::move(values);
-        b["compiled"] = in.ok;
-        b["sampleTime"] = in.ok ? in.sampleTime.toJson() : json(nullptr);
-        if (in.model->task) b["task"] = m_.blocks[*in.model->task].name;
-        if (!runs[i].empty()) b["runs"] = std::move(runs[i]);
-        json inputs = json::array(), outputs = json::array();
-        if (in.ok) {
-            for (int p = 0; p < in.numIn; ++p) inputs.push_back(portJson(i, true, p));
-            for (int p = 0; p < in.numOut; ++p) outputs.push_back(portJson(i, false, p));
-        }
-        b["inputs"] = std::move(inputs);
-        b["outputs"] = std::move(outputs);
-        blocks.push_back(std::move(b));
+    b["compiled"] = in.ok;
+    b["sampleTime"] = in.ok ? in.sampleTime.toJson() : json(nullptr);
+    if (in.model->task) b["task"] = m_.blocks[*in.model->task].name;
+    if (!runs_[i].empty()) {
+        json runs = json::array();
+        for (size_t r : runs_[i]) runs.push_back(m_.blocks[r].name);
+        b["runs"] = std::move(runs);
     }
+    json inputs = json::array(), outputs = json::array();
+    if (in.ok) {
+        for (int p = 0; p < in.numIn; ++p) inputs.push_back(portJson(i, true, p));
+        for (int p = 0; p < in.numOut; ++p) outputs.push_back(portJson(i, false, p));
+    }
+    b["inputs"] = std::move(inputs);
+    b["outputs"] = std::move(outputs);
+    return b;
+}
+
+json Compiler::summary() {
     json j;
     j["model"] = m_.name;
     j["file"] = m_.file;
@@ -393,7 +410,7 @@ json Compiler::result() {
     j["warnings"] = warnings_;
     j["fixedStep"] = m_.fixedStep ? json(*m_.fixedStep) : json(nullptr);
     j["baseStep"] = baseStep_ ? json(*baseStep_) : json(nullptr);
-    j["blocks"] = std::move(blocks);
+    j["blocks"] = json::array();
     j["lines"] = m_.lines.size();
     j["diagnostics"] = std::move(diagnostics_);
     return j;
@@ -411,37 +428,85 @@ int compileExitStatus(const json& compiled, bool warningsAsErrors) {
     return compiled.value("errors", 0) > 0 || (warningsAsErrors && compiled.value("warnings", 0) > 0) ? 1 : 0;
 }
 
+namespace {
+
+// The compiled model as `dump(2)` writes it, its blocks dumped one at a
+// time so that the whole document never has to exist at once.
+void writeCompiledJson(std::ostream& out, const json& summary, compiler::Compiler* blocks) {
+    const std::string text = summary.dump(2);
+    const std::string empty = "\n  \"blocks\": []";
+    const size_t at = text.find(empty);
+    if (!blocks || blocks->blockCount() == 0 || at == std::string::npos) {
+        out << text << "\n";
+        return;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(at));
+    out << "\n  \"blocks\": [";
+    for (size_t i = 0; i < blocks->blockCount(); ++i) {
+        const std::string b = blocks->blockJson(i).dump(2);
+        out << (i ? ",\n    " : "\n    ");
+        // Nested two levels deep: every line of the block four spaces in.
+        size_t from = 0;
+        for (size_t nl; (nl = b.find('\n', from)) != std::string::npos; from = nl + 1) {
+            out.write(b.data() + from, static_cast<std::streamsize>(nl + 1 - from)) << "    ";
+        }
+        out.write(b.data() + from, static_cast<std::streamsize>(b.size() - from));
+    }
+    out << "\n  ]" << std::string_view(text).substr(at + empty.size()) << "\n";
+}
+
+}  // namespace
+
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
                    std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
     }
-    json compiled;
+    CompileOptions options;
+    options.blockDir = blockDir;
+    std::optional<Model> model;
+    std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
+    json summary;
     try {
-        const Model model = readModel(file);
-        CompileOptions options;
-        options.blockDir = blockDir;
-        compiled = compileModel(model, options);
+        model.emplace(readModel(file));
+        compiled = std::make_unique<compiler::Compiler>(*model, options);
+        compiled->compile();
+        summary = compiled->summary();
     } catch (const ModelError& e) {
-        compiled = unreadableModel(e);
+        summary = unreadableModel(e);
     } catch (const std::bad_alloc&) {
+        compiled.reset();
+        model.reset();
         // What the model held is freed by now; say so in the asked format.
-        compiled = unreadableModel(
+        summary = unreadableModel(
             {inputName(file), {{"", 0, 0, "out of memory: the model is too large for the memory available"}}});
     }
-    const bool readable = compiled["status"] != "unreadable";
+    const bool readable = summary["status"] != "unreadable";
+    if (!readable) compiled.reset();
+    // Pictures read the whole document.
+    if (compiled && pictures.any()) {
+        json& blocks = summary["blocks"];
+        for (size_t i = 0; i < compiled->blockCount(); ++i) blocks.push_back(compiled->blockJson(i));
+        compiled.reset();
+    }
     switch (format) {
-        case OutputFormat::Json: out << compiled.dump(2) << "\n"; break;
-        case OutputFormat::Sarif: out << sarifLog(compiled).dump(2) << "\n"; break;
+        case OutputFormat::Json: writeCompiledJson(out, summary, compiled.get()); break;
+        case OutputFormat::Sarif: out << sarifLog(summary).dump(2) << "\n"; break;
         case OutputFormat::Text:
-            if (readable) printCompileReport(out, compiled);
-            printDiagnostics(err, compiled);
+            if (readable && compiled) {
+                ReportWriter report(out, summary, compiled->blockCount());
+                for (size_t i = 0; i < compiled->blockCount(); ++i) report.block(compiled->blockJson(i));
+                report.finish();
+            } else if (readable) {
+                printCompileReport(out, summary);
+            }
+            printDiagnostics(err, summary);
             break;
     }
     if (!readable) return 2;
-    if (pictures.any() && !writePictures(compiled, pictures, err)) return 2;
-    return compileExitStatus(compiled, warningsAsErrors);
+    if (pictures.any() && !writePictures(summary, pictures, err)) return 2;
+    return compileExitStatus(summary, warningsAsErrors);
 }
 
 }  // namespace zevk::cli

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,20 @@ nlohmann::json compileModel(const Model& model, const CompileOptions& options = 
 int compileExitStatus(const nlohmann::json& compiled, bool warningsAsErrors = false);
 
 void printCompileReport(std::ostream& out, const nlohmann::json& compiled);
+
+// The same report written a block at a time: the heading from the compiled
+// model without its blocks, then each block, then the closing summary.
+class ReportWriter {
+public:
+    ReportWriter(std::ostream& out, const nlohmann::json& summary, size_t blocks);
+    void block(const nlohmann::json& block);
+    void finish();
+
+private:
+    std::ostream& out_;
+    const nlohmann::json& c_;
+    std::unordered_map<std::string, bool> shown_;  // parameter text: its value is shown beside it
+};
 
 // The whole `zevk compile FILE`: the report on out and the diagnostics on
 // err, or the JSON or SARIF document on out, whether or not the file is a

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -109,6 +110,14 @@ public:
         for (const auto& [name, id] : m_.busTypes) busNames_[id] = name;
     }
 
+    // Every phase up to and including terminate; then the blocks can be
+    // asked for one at a time.
+    void compile();
+    size_t blockCount() const { return instances_.size(); }
+    json blockJson(size_t inst);
+    // The compiled model without its blocks ("blocks" is empty).
+    json summary();
+    // The whole compiled model.
     json run();
 
 private:
@@ -117,7 +126,7 @@ private:
     void diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
                   const std::string& message, const std::string& during = {});
     // Returns true when the block refused: an error status or a MEX error.
-    bool collect(size_t inst, const CallResult& r, const std::string& during);
+    bool collect(size_t inst, const CallResult& r, std::string_view during);
     std::string typeName(int id) const;
     bool knownType(int id) const;
     std::string endpoint(size_t inst, int port) const { return m_.blocks[inst].name + ":" + std::to_string(port); }
@@ -187,7 +196,6 @@ private:
     void wholeModelChecks();
     void terminate();
     json portJson(size_t inst, bool input, int port);
-    json result();
 
     const Model& m_;
     const CompileOptions& options_;
@@ -207,6 +215,7 @@ private:
     json diagnostics_ = json::array();
     int errors_ = 0, warnings_ = 0;
     std::optional<double> baseStep_;
+    std::vector<std::vector<size_t>> runs_;  // by instance: the instances its function-call output runs
 };
 
 }  // namespace zevk::cli::compiler

@@ -133,10 +133,6 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
     Shape offered = type ? Shape{} : shape(fromInst, !input, fromPort);
     if (method) {
         const int flag = type ? (input ? FLAG_INPUT_TYPE : FLAG_OUTPUT_TYPE) : (input ? FLAG_INPUT_DIMS : FLAG_OUTPUT_DIMS);
-        const int line = m_.source.locate(via.pointer).first;
-        const std::string during = portText(input, port) + " offered " + (type ? typeName(value) : offered.text()) +
-                                   " by the line " + (input ? "from " : "to ") + endpoint(fromInst, fromPort) +
-                                   (line > 0 ? " on line " + std::to_string(line) : "");
         const size_t before = diagnostics_.size();
         CallResult r;
         if (type) {
@@ -146,7 +142,16 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
             DimsInfo_T info{offered.width, static_cast<int32_t>(dims.size()), dims.data(), nullptr};
             r = in.record->method(flag, port, 0, &info);
         }
-        const bool refused = collect(inst, r, during);
+        bool refused = false;
+        // The context is only worth its text when the call has something to say.
+        if (!r.printed.empty() || r.mexError || r.errorStatus) {
+            const int line = m_.source.locate(via.pointer).first;
+            const std::string during = portText(input, port) + " offered " +
+                                       (type ? typeName(value) : offered.text()) + " by the line " +
+                                       (input ? "from " : "to ") + endpoint(fromInst, fromPort) +
+                                       (line > 0 ? " on line " + std::to_string(line) : "");
+            refused = collect(inst, r, during);
+        }
         rescan(inst);
         if (refused && !(type ? ps.typeSettled : ps.shapeSettled)) {
             (type ? ps.typeRejected : ps.shapeRejected) = true;
