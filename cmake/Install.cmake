@@ -24,8 +24,9 @@ if(NOT WIN32)
     install(FILES ${ZEVK_MEX_DIR}/${block}.mex DESTINATION ${ZEVK_TOOLBOX_DIR})
   endforeach()
 endif()
-file(GLOB help_files ${PROJECT_SOURCE_DIR}/toolbox/*.m)
-install(FILES ${help_files} DESTINATION ${ZEVK_TOOLBOX_DIR})
+if(TARGET zevk_help_files)
+  install(FILES ${ZEVK_HELP_FILES} DESTINATION ${ZEVK_TOOLBOX_DIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/zevk_setup.m ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${ZEVK_SHARE_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${ZEVK_SHARE_DIR}/docs)
@@ -36,12 +37,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${ZEVK_SHARE_DIR}/
 if(NOT WIN32 AND NOT ZEVK_SANITIZE)
   set(ZEVK_OCTAVE_PACKAGE ${CMAKE_BINARY_DIR}/zevk-${PROJECT_VERSION}.tar.gz)
   list(JOIN ZEVK_ALL_BLOCKS "," blocks)
+  list(JOIN ZEVK_HELP_FILES "," help_files)
   string(TIMESTAMP ZEVK_BUILD_DATE "%Y-%m-%d" UTC)
   add_custom_command(OUTPUT ${ZEVK_OCTAVE_PACKAGE}
     COMMAND ${CMAKE_COMMAND} -DOUT=${ZEVK_OCTAVE_PACKAGE} -DSTAGE=${CMAKE_BINARY_DIR}/octave-package
       -DVERSION=${PROJECT_VERSION} -DDATE=${ZEVK_BUILD_DATE} -DSOURCE=${PROJECT_SOURCE_DIR}
-      -DMEX_DIR=${ZEVK_MEX_DIR} -DSUFFIX=${ZEVK_MEX_SUFFIX} -DBLOCKS=${blocks} -P ${PROJECT_SOURCE_DIR}/packaging/octave_package.cmake
-    DEPENDS ${ZEVK_ALL_BLOCKS} ${help_files} ${PROJECT_SOURCE_DIR}/packaging/octave_package.cmake
+      -DMEX_DIR=${ZEVK_MEX_DIR} -DSUFFIX=${ZEVK_MEX_SUFFIX} -DBLOCKS=${blocks} -DHELP_FILES=${help_files} -P ${PROJECT_SOURCE_DIR}/packaging/octave_package.cmake
+    DEPENDS ${ZEVK_ALL_BLOCKS} zevk_help_files ${ZEVK_HELP_FILES} ${PROJECT_SOURCE_DIR}/packaging/octave_package.cmake
       ${PROJECT_SOURCE_DIR}/packaging/DESCRIPTION.in ${PROJECT_SOURCE_DIR}/packaging/COPYING
     VERBATIM)
   add_custom_target(octave_package ALL DEPENDS ${ZEVK_OCTAVE_PACKAGE})

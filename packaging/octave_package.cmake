@@ -1,6 +1,6 @@
 # Writes the GNU Octave package OUT from the built deliverables in MEX_DIR
-# (BLOCKS, comma-separated, each BLOCK${SUFFIX}) and the help files of
-# SOURCE/toolbox. Run by the octave_package target.
+# (BLOCKS, comma-separated, each BLOCK${SUFFIX}) and the help files
+# HELP_FILES (comma-separated paths). Run by the octave_package target.
 file(REMOVE_RECURSE ${STAGE})
 set(pkg ${STAGE}/zevk)
 file(MAKE_DIRECTORY ${pkg}/inst)
@@ -11,7 +11,7 @@ foreach(block ${blocks})
   # Octave loads a MEX file by the .mex name; the copy is the file itself.
   file(COPY_FILE ${MEX_DIR}/${block}${SUFFIX} ${pkg}/inst/${block}.mex)
 endforeach()
-file(GLOB help_files ${SOURCE}/toolbox/*.m)
+string(REPLACE "," ";" help_files "${HELP_FILES}")
 file(COPY ${help_files} DESTINATION ${pkg}/inst)
 file(REMOVE ${OUT})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf ${OUT} zevk WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE failed)

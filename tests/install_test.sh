@@ -16,9 +16,14 @@ for f in bin/zevk share/zevk/zevk_setup.m share/zevk/README.md share/zevk/docs/b
          share/zevk/examples/motor_control.json; do
   [[ -e "$prefix/$f" ]] || fail "$f not installed"
 done
+# Each listed block's deliverable, its .mex name and its help file.
+mapfile -t blocks < "$(dirname "$0")/../blocks/blocks.txt"
 n=$(ls "$toolbox"/ZEVK_*.mexa64 | wc -l)
-[[ "$n" == 39 ]] || fail "$n deliverables installed, not 39"
-for f in ZEVK_IC.mex ZEVK_IC.m Contents.m zevk.m; do [[ -e "$toolbox/$f" ]] || fail "toolbox/$f missing"; done
+[[ "$n" == "${#blocks[@]}" ]] || fail "$n deliverables installed, not ${#blocks[@]}"
+for b in "${blocks[@]}"; do
+  for f in "$b.mexa64" "$b.mex" "$b.m"; do [[ -e "$toolbox/$f" ]] || fail "toolbox/$f missing"; done
+done
+for f in Contents.m zevk.m; do [[ -e "$toolbox/$f" ]] || fail "toolbox/$f missing"; done
 
 # From its own folder, with the deliverables of the prefix by default.
 out=$(cd / && "$prefix/bin/zevk" sizes ZEVK_IC 0.01 '[3 5]' 7 3 --json) || fail "installed zevk exits $?"

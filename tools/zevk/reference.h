@@ -40,7 +40,7 @@ struct Note {
     std::string_view text;
 };
 
-// The thirty-nine blocks, in the catalogue's order.
+// The blocks, in the catalogue's order (that of blocks/blocks.txt).
 const std::vector<Block>& blocks();
 const Block* find(std::string_view name);
 const std::vector<Note>& notes();
@@ -58,7 +58,7 @@ std::string exampleCall(const Block& block);
 // are missing or extra; nothing when it fits.
 std::optional<std::string> countProblem(const Block& block, size_t given);
 
-// `zevk blocks`: forty deliverables, the 32-bit decoder marked.
+// `zevk blocks`: every deliverable, the 32-bit decoder marked.
 nlohmann::json deliverablesJson();
 void printBlocks(std::ostream& out);
 // `zevk describe BLOCK`: the parameters with their meanings and an example.
@@ -67,11 +67,13 @@ void printBlock(std::ostream& out, const Block& block);
 // `zevk describe BLOCK PARAM...`: each value beside its parameter's name.
 void printValues(std::ostream& out, const Block& block, const std::vector<std::string>& values);
 
-// Generated files, by path relative to the source tree.
+// Generated files: the help files that go beside the deliverables (path is
+// the file's name), and docs/blocks.md (path relative to the source tree).
 struct File {
     std::string path;
     std::string text;
 };
-std::vector<File> generatedFiles();
+std::vector<File> helpFiles();
+File markdownFile();
 
 }  // namespace zevk::reference

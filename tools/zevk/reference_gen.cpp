@@ -1,19 +1,24 @@
-// zevk-reference DIR: writes the files made from the block reference (the
-// help files of toolbox/ and docs/blocks.md) under DIR, the source tree or a
-// folder to compare with it.
+// zevk-reference DIR: writes docs/blocks.md, made from the block reference,
+// under DIR (the source tree, or a folder to compare with it).
+// zevk-reference --help-files DIR: writes the help files that go beside the
+// deliverables (one per block, Contents.m and zevk.m) into DIR.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 #include "tools/zevk/reference.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: zevk-reference DIR\n";
+    const bool help = argc == 3 && std::string_view(argv[1]) == "--help-files";
+    if (argc != 2 && !help) {
+        std::cerr << "usage: zevk-reference DIR | zevk-reference --help-files DIR\n";
         return 2;
     }
-    for (const auto& f : zevk::reference::generatedFiles()) {
-        std::filesystem::path path = std::filesystem::path(argv[1]) / f.path;
+    const auto files = help ? zevk::reference::helpFiles()
+                            : std::vector<zevk::reference::File>{zevk::reference::markdownFile()};
+    for (const auto& f : files) {
+        std::filesystem::path path = std::filesystem::path(argv[argc - 1]) / f.path;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary);
         out << f.text;
