@@ -12,12 +12,7 @@ constexpr int32_t kIdlePriority = -50;
 void mdlInitializeSizes(SimStruct* S) {
     if (!async_task::declareTaskPorts(S, kNumParams)) return;
 
-    ssSetNumSampleTimes(S, 1);
-    ssSetNumIWork(S, 0);
-    ssSetNumRWork(S, 0);
-    ssSetNumPWork(S, 0);
-    ssSetNumModes(S, 0);
-    ssSetNumNonsampledZCs(S, 0);
+    async_task::declareTaskWork(S, {.declaresStates = false, .iwork = 0, .pwork = 0});
 
     ssSetTimeSource(S, 0);
     async_task::setTaskPriority(S, kIdlePriority);

@@ -14,14 +14,7 @@ constexpr uint32_t kPlainOptions = 98;
 void mdlInitializeSizes(SimStruct* S) {
     if (!async_task::declareTaskPorts(S, kNumParams)) return;
 
-    ssSetNumSampleTimes(S, 1);
-    ssSetNumContStates(S, 0);
-    ssSetNumDiscStates(S, 0);
-    ssSetNumIWork(S, 1);
-    ssSetNumRWork(S, 0);
-    ssSetNumPWork(S, 1);
-    ssSetNumModes(S, 0);
-    ssSetNumNonsampledZCs(S, 0);
+    async_task::declareTaskWork(S, {.declaresStates = true, .iwork = 1, .pwork = 1});
 
     // An empty parameter reads as 0: no valid timing source, no timer.
     const int32_t timingSource = truncToInt32(viewParam(S, 6).first(0.0));

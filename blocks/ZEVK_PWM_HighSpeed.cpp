@@ -4,6 +4,7 @@
 // 1: boolean output). Ids and widths are passed to the host as they stand.
 #include <stdio.h>
 
+#include "engine/port_codes.h"
 #include "glue/block.h"
 #include "glue/params.h"
 #include "glue/ssops.h"
@@ -59,49 +60,37 @@ void declareTriggerWork(SimStruct* S) {
     }
 }
 
+// The listed ports of one side, ids and widths as they stand, then the
+// extra boolean port. False when the host refused the port count.
+bool declareSide(SimStruct* S, const engine::PortSide& side, int typesParam, int widthsParam, int32_t extra) {
+    const ParamView types = viewParam(S, typesParam);
+    const ParamView widths = viewParam(S, widthsParam);
+    const int32_t count = clampCount(types.count);
+    if (!side.setNumPorts(S, count + extra)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        side.setWidth(S, i, truncToInt32(widths.at(k, kMissingWidth)));
+        if (side.input) ssSetInputPortDirectFeedThrough(S, i, 1);
+        side.setType(S, i, truncToInt32(types.at(k)));
+        if (side.input) {
+            ssSetInputPortOptimOpts(S, i, kOptimOpts);
+            ssSetInputPortOverWritable(S, i, 1);
+        } else {
+            ssSetOutputPortOptimOpts(S, i, kOptimOpts);
+        }
+    }
+    if (extra) engine::declareExtraPort(S, side, count, engine::ExtraOrder::WidthFirst);
+    return true;
+}
+
 void mdlInitializeSizes(SimStruct* S) {
-    ssSetNumSFcnParams(S, kNumParams);
-    if (ssGetSFcnParamsCount(S) != kNumParams) return;
-    for (int32_t i = 0; i < kNumParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, kNumParams)) return;
 
     declareTriggerWork(S);
 
-    const int32_t options = truncToInt32(viewParam(S, 7).first(0.0));
-    const int32_t extraInput = options & 1;
-    const int32_t extraOutput = (options >> 1) & 1;
-
-    const ParamView inTypes = viewParam(S, 1);
-    const ParamView inWidths = viewParam(S, 3);
-    const int32_t numIn = clampCount(inTypes.count);
-    if (!ssSetNumInputPorts(S, numIn + extraInput)) return;
-    for (int32_t i = 0; i < numIn; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        ssSetInputPortWidth(S, i, truncToInt32(inWidths.at(k, kMissingWidth)));
-        ssSetInputPortDirectFeedThrough(S, i, 1);
-        ssSetInputPortDataType(S, i, truncToInt32(inTypes.at(k)));
-        ssSetInputPortOptimOpts(S, i, kOptimOpts);
-        ssSetInputPortOverWritable(S, i, 1);
-    }
-    if (extraInput) {
-        ssSetInputPortWidth(S, numIn, 1);
-        ssSetInputPortDataType(S, numIn, SS_BOOLEAN);
-        ssSetInputPortDirectFeedThrough(S, numIn, 1);
-    }
-
-    const ParamView outTypes = viewParam(S, 2);
-    const ParamView outWidths = viewParam(S, 4);
-    const int32_t numOut = clampCount(outTypes.count);
-    if (!ssSetNumOutputPorts(S, numOut + extraOutput)) return;
-    for (int32_t j = 0; j < numOut; ++j) {
-        const size_t k = static_cast<size_t>(j);
-        ssSetOutputPortWidth(S, j, truncToInt32(outWidths.at(k, kMissingWidth)));
-        ssSetOutputPortDataType(S, j, truncToInt32(outTypes.at(k)));
-        ssSetOutputPortOptimOpts(S, j, kOptimOpts);
-    }
-    if (extraOutput) {
-        ssSetOutputPortWidth(S, numOut, 1);
-        ssSetOutputPortDataType(S, numOut, SS_BOOLEAN);
-    }
+    const engine::OptionBits bits = engine::optionBits(viewParam(S, 7));
+    if (!declareSide(S, engine::kInputSide, 1, 3, bits.extraInput)) return;
+    if (!declareSide(S, engine::kOutputSide, 2, 4, bits.extraOutput)) return;
 
     ssSetNumSampleTimes(S, 1);
     ssSetOptions(S, kOptions);

@@ -1,13 +1,13 @@
 // ZEVK_Reset: a sink that takes any signal; parameter 0 is its sample time.
 #include "glue/block.h"
+#include "glue/params.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace {
 
 void mdlInitializeSizes(SimStruct* S) {
-    ssSetNumSFcnParams(S, 1);
-    if (ssGetSFcnParamsCount(S) != 1) return;
-    ssSetSFcnParamNotTunable(S, 0);
+    if (!declareParams(S, 1)) return;
     if (!ssSetNumInputPorts(S, 1)) return;
     ssSetInputPortWidth(S, 0, DYNAMICALLY_SIZED);
     ssSetInputPortDataType(S, 0, DYNAMICALLY_TYPED);
@@ -19,7 +19,7 @@ void mdlInitializeSizes(SimStruct* S) {
 // Whatever type drives the reset is fine by it.
 void mdlSetInputPortDataType(SimStruct* S, int32_t port, DTypeId id) {
     if (port != 0) {
-        ssSetErrorStatus(S, "Invalid call to mdlSetInputPortDataType");
+        ssSetErrorStatus(S, kInvalidInputTypeCall);
         return;
     }
     ssSetInputPortDataType(S, 0, id);

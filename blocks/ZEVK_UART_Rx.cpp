@@ -14,22 +14,14 @@ constexpr int32_t kDefaultDataWidth = 10;
 int32_t dataPort(SimStruct* S) { return uart::setting(S, 1) != 0 ? 1 : 0; }
 
 void mdlInitializeSizes(SimStruct* S) {
-    ssSetNumSFcnParams(S, kNumParams);
-    if (ssGetSFcnParamsCount(S) != kNumParams) return;
-    for (int32_t i = 0; i < kNumParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, kNumParams)) return;
 
-    const int32_t options = uart::setting(S, 3);
-    const int32_t extraInput = options & 1;
-    const int32_t extraOutput = (options >> 1) & 1;
-    if (!ssSetNumInputPorts(S, extraInput)) return;
-    if (extraInput) {
-        ssSetInputPortWidth(S, 0, 1);
-        ssSetInputPortDataType(S, 0, SS_BOOLEAN);
-        ssSetInputPortDirectFeedThrough(S, 0, 1);
-    }
+    const engine::OptionBits bits = engine::optionBits(viewParam(S, 3));
+    if (!ssSetNumInputPorts(S, bits.extraInput)) return;
+    if (bits.extraInput) engine::declareExtraPort(S, engine::kInputSide, 0, engine::ExtraOrder::WidthFirst);
 
     const int32_t data = dataPort(S);
-    if (!ssSetNumOutputPorts(S, data + 1 + extraOutput)) return;
+    if (!ssSetNumOutputPorts(S, data + 1 + bits.extraOutput)) return;
     if (data != 0) {
         ssSetOutputPortDataType(S, 0, DYNAMICALLY_TYPED);
         ssSetOutputPortWidth(S, 0, 1);
@@ -37,10 +29,7 @@ void mdlInitializeSizes(SimStruct* S) {
     const int32_t width = uart::setting(S, 2);
     ssSetOutputPortWidth(S, data, width < 0 ? DYNAMICALLY_SIZED : width);
     ssSetOutputPortDataType(S, data, SS_UINT8);
-    if (extraOutput) {
-        ssSetOutputPortDataType(S, data + 1, SS_BOOLEAN);
-        ssSetOutputPortWidth(S, data + 1, 1);
-    }
+    if (bits.extraOutput) engine::declareExtraPort(S, engine::kOutputSide, data + 1, engine::ExtraOrder::TypeFirst);
 
     ssSetNumSampleTimes(S, 1);
     ssSetOptions(S, uart::kOptions);
@@ -53,7 +42,7 @@ void mdlSetOutputPortDataType(SimStruct* S, int32_t port, DTypeId id) {
     } else if (data != 0 && port == 0) {
         uart::acceptOutputType(S, port, id, {SS_INT8, SS_UINT8, SS_INT16, SS_UINT16});
     } else {
-        ssSetErrorStatus(S, "Invalid call to mdlSetOutputPortDataType");
+        ssSetErrorStatus(S, kInvalidOutputTypeCall);
     }
 }
 

@@ -15,16 +15,12 @@ bool hasLeadingInput(SimStruct* S) { return uart::exactlyOne(S, 2); }
 bool hasCountOutput(SimStruct* S) { return uart::exactlyOne(S, 3); }
 
 void mdlInitializeSizes(SimStruct* S) {
-    ssSetNumSFcnParams(S, kNumParams);
-    if (ssGetSFcnParamsCount(S) != kNumParams) return;
-    for (int32_t i = 0; i < kNumParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, kNumParams)) return;
 
-    const int32_t options = uart::setting(S, 1);
-    const int32_t extraInput = options & 1;
-    const int32_t extraOutput = (options >> 1) & 1;
+    const engine::OptionBits bits = engine::optionBits(viewParam(S, 1));
     const int32_t data = hasLeadingInput(S) ? 1 : 0;
 
-    if (!ssSetNumInputPorts(S, data + 1 + extraInput)) return;
+    if (!ssSetNumInputPorts(S, data + 1 + bits.extraInput)) return;
     if (data != 0) {
         ssSetInputPortWidth(S, 0, 1);
         ssSetInputPortDataType(S, 0, DYNAMICALLY_TYPED);
@@ -34,21 +30,16 @@ void mdlInitializeSizes(SimStruct* S) {
     ssSetInputPortDataType(S, data, DYNAMICALLY_TYPED);
     ssSetInputPortDirectFeedThrough(S, data, 1);
     ssSetInputPortRequiredContiguous(S, data, 1);
-    if (extraInput) {
-        ssSetInputPortDataType(S, data + 1, SS_BOOLEAN);
-        ssSetInputPortWidth(S, data + 1, 1);
-        ssSetInputPortDirectFeedThrough(S, data + 1, 1);
-    }
+    if (bits.extraInput) engine::declareExtraPort(S, engine::kInputSide, data + 1, engine::ExtraOrder::TypeFirst);
 
     const int32_t countOutput = hasCountOutput(S) ? 1 : 0;
-    if (!ssSetNumOutputPorts(S, countOutput + extraOutput)) return;
+    if (!ssSetNumOutputPorts(S, countOutput + bits.extraOutput)) return;
     if (countOutput) {
         ssSetOutputPortDataType(S, 0, SS_UINT16);
         ssSetOutputPortWidth(S, 0, 1);
     }
-    if (extraOutput) {
-        ssSetOutputPortDataType(S, countOutput, SS_BOOLEAN);
-        ssSetOutputPortWidth(S, countOutput, 1);
+    if (bits.extraOutput) {
+        engine::declareExtraPort(S, engine::kOutputSide, countOutput, engine::ExtraOrder::TypeFirst);
     }
 
     ssSetNumSampleTimes(S, 1);
@@ -62,7 +53,7 @@ void mdlSetInputPortDataType(SimStruct* S, int32_t port, DTypeId id) {
     } else if (data != 0 && port == 0) {
         uart::acceptInputType(S, port, id, {SS_UINT8, SS_UINT16, SS_UINT32});
     } else {
-        ssSetErrorStatus(S, "Invalid call to mdlSetInputPortDataType");
+        ssSetErrorStatus(S, kInvalidInputTypeCall);
     }
 }
 

@@ -10,9 +10,7 @@ constexpr int32_t kNumParams = 2;
 int32_t numInputs(SimStruct* S) { return clampCount(viewParam(S, 1).count); }
 
 void mdlInitializeSizes(SimStruct* S) {
-    ssSetNumSFcnParams(S, kNumParams);
-    if (ssGetSFcnParamsCount(S) != kNumParams) return;
-    for (int32_t i = 0; i < kNumParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, kNumParams)) return;
 
     const int32_t n = numInputs(S);
     if (!ssSetNumInputPorts(S, n)) return;
@@ -29,7 +27,7 @@ void mdlInitializeSizes(SimStruct* S) {
 
 void mdlSetInputPortDataType(SimStruct* S, int32_t port, DTypeId id) {
     if (port < 0 || port >= numInputs(S)) {
-        ssSetErrorStatus(S, "Invalid call to mdlSetInputPortDataType");
+        ssSetErrorStatus(S, kInvalidInputTypeCall);
         return;
     }
     uart::acceptInputType(S, port, id, {SS_DOUBLE, SS_SINGLE, SS_INT8, SS_UINT8, SS_INT16, SS_UINT16});

@@ -3,6 +3,7 @@
 // whatever triggers it.
 #pragma once
 
+#include "glue/params.h"
 #include "glue/ssops.h"
 
 namespace async_task {
@@ -21,15 +22,34 @@ inline constexpr uint32_t kTaskOptions = 0x10000022u;
 // Parameter count, no inputs, the function-call output and the sizes flag
 // bits. False when the host refused something and the block must stop.
 inline bool declareTaskPorts(SimStruct* S, int32_t numParams) {
-    ssSetNumSFcnParams(S, numParams);
-    if (ssGetSFcnParamsCount(S) != numParams) return false;
-    for (int32_t i = 0; i < numParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, numParams)) return false;
     if (!ssSetNumInputPorts(S, 0)) return false;
     if (!ssSetNumOutputPorts(S, 1)) return false;
     ssSetOutputPortWidth(S, 0, 1);
     ssSetOutputPortDataType(S, 0, SS_FCN_CALL);
     ssSetSizesFlagsField(S, kSizesFlagsFirstBit, kSizesFlagsWidth, kSizesFlagsValue);
     return true;
+}
+
+// The one sample time and the work counts of a task block; only a block
+// that declares its (zero) state counts names them.
+struct TaskWork {
+    bool declaresStates;
+    int32_t iwork;
+    int32_t pwork;
+};
+
+inline void declareTaskWork(SimStruct* S, TaskWork w) {
+    ssSetNumSampleTimes(S, 1);
+    if (w.declaresStates) {
+        ssSetNumContStates(S, 0);
+        ssSetNumDiscStates(S, 0);
+    }
+    ssSetNumIWork(S, w.iwork);
+    ssSetNumRWork(S, 0);
+    ssSetNumPWork(S, w.pwork);
+    ssSetNumModes(S, 0);
+    ssSetNumNonsampledZCs(S, 0);
 }
 
 inline void setTaskPriority(SimStruct* S, int32_t priority) {

@@ -4,7 +4,9 @@
 
 #include <initializer_list>
 
+#include "engine/port_codes.h"
 #include "glue/params.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace uart {

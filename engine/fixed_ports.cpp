@@ -13,9 +13,7 @@ namespace engine {
 // method. A width list shorter than the output list leaves the remaining
 // outputs dynamically sized.
 void fixedLayoutSizes(SimStruct* S, const FixedMember& m) {
-    ssSetNumSFcnParams(S, m.numParams);
-    if (ssGetSFcnParamsCount(S) != m.numParams) return;
-    for (int32_t i = 0; i < m.numParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, m.numParams)) return;
 
     const OptionBits bits = optionBits(viewParam(S, kFixedOptionParam));
     const ParamView inTypes = viewParam(S, kFixedInputTypesParam);
@@ -37,11 +35,7 @@ void fixedLayoutSizes(SimStruct* S, const FixedMember& m) {
             ssSetInputPortRequiredContiguous(S, k, 1);
         }
     }
-    if (bits.extraInput) {
-        ssSetInputPortDataType(S, numIn, SS_BOOLEAN);
-        ssSetInputPortWidth(S, numIn, 1);
-        ssSetInputPortDirectFeedThrough(S, numIn, 1);
-    }
+    if (bits.extraInput) declareExtraPort(S, kInputSide, numIn, ExtraOrder::TypeFirst);
 
     if (!ssSetNumOutputPorts(S, numOut + bits.extraOutput)) return;
     const ParamView widths = m.outputWidthsParam ? viewParam(S, kFixedOutputWidthsParam) : ParamView{};
@@ -53,10 +47,7 @@ void fixedLayoutSizes(SimStruct* S, const FixedMember& m) {
         ssSetOutputPortOptimOpts(S, k, m.outputOptim);
         if (m.outputsRealExpr) ssSetOutputPortOutputExprInRTW(S, k, 1);
     }
-    if (bits.extraOutput) {
-        ssSetOutputPortDataType(S, numOut, SS_BOOLEAN);
-        ssSetOutputPortWidth(S, numOut, 1);
-    }
+    if (bits.extraOutput) declareExtraPort(S, kOutputSide, numOut, ExtraOrder::TypeFirst);
 
     ssSetNumSampleTimes(S, 1);
     ssSetOptions(S, m.options);

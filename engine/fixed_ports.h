@@ -23,15 +23,15 @@ struct FixedMember {
     // option, overwritable, then (when set) real, accepts expression and
     // required contiguous.
     int32_t inputOptim;
-    bool inputsRealExprContiguous;
+    bool inputsRealExprContiguous = false;
     // With typed outputs present the inputs lose direct feedthrough and take
     // kOptimWithoutFeedthrough instead of inputOptim.
-    bool feedthroughOnlyWithoutOutputs;
+    bool feedthroughOnlyWithoutOutputs = false;
     // Typed outputs: width, data type, (real,) optimisation option
     // (, output expression).
     int32_t outputOptim;
-    bool outputsRealExpr;
-    bool outputWidthsParam;  // widths from parameter 4; otherwise 1
+    bool outputsRealExpr = false;
+    bool outputWidthsParam = false;  // widths from parameter 4; otherwise 1
     uint32_t options;
 };
 
@@ -46,11 +46,21 @@ enum class FixedFamily : uint8_t {
 };
 
 inline constexpr FixedMember kFixedMembers[] = {
-    /* CaptureCompare */ {4, 2, false, false, 2, false, false, 2},
-    /* DigitalRead    */ {4, 1, false, false, 1, true, false, 2},
-    /* Adc            */ {5, 2, false, false, 0, false, true, 2},
-    /* DigitalWrite   */ {4, 1, true, false, 1, false, false, 0x2001006},
-    /* DigitalOutput  */ {4, 1, true, true, 1, false, false, 0x2001006},
+    // FixedFamily::CaptureCompare
+    {.numParams = 4, .inputOptim = 2, .outputOptim = 2, .options = 2},
+    // FixedFamily::DigitalRead
+    {.numParams = 4, .inputOptim = 1, .outputOptim = 1, .outputsRealExpr = true, .options = 2},
+    // FixedFamily::Adc
+    {.numParams = 5, .inputOptim = 2, .outputOptim = 0, .outputWidthsParam = true, .options = 2},
+    // FixedFamily::DigitalWrite
+    {.numParams = 4, .inputOptim = 1, .inputsRealExprContiguous = true, .outputOptim = 1, .options = 0x2001006},
+    // FixedFamily::DigitalOutput
+    {.numParams = 4,
+     .inputOptim = 1,
+     .inputsRealExprContiguous = true,
+     .feedthroughOnlyWithoutOutputs = true,
+     .outputOptim = 1,
+     .options = 0x2001006},
 };
 
 constexpr const FixedMember& fixedMember(FixedFamily f) { return kFixedMembers[static_cast<int>(f)]; }

@@ -12,15 +12,7 @@ namespace engine {
 
 namespace {
 
-enum : int {
-    kInputCodes = 0,
-    kOutputCodes = 1,
-    kInputRecords = 2,
-    kOutputRecords = 3,
-    kBusNames = 4,
-    kOptionBits = 6,
-    kNumParams = 7,
-};
+constexpr int kNumParams = 7;
 
 // A record is the count of dimensions followed by nine sizes.
 constexpr int32_t kMaxDims = 9;
@@ -31,38 +23,16 @@ constexpr double kMissingEntry = -1.0;
 
 const DimsInfo_T kDynamicDimension = {DYNAMICALLY_SIZED, -1, nullptr, nullptr};
 
-// One side of the block: inputs or outputs.
+// One side of the block with what its dimensions need besides.
 struct Side {
-    bool input;
-    int codesParam;
-    int recordsParam;
+    const PortSide& ports;
     int dynamicRequest;
-    bool (*setDims)(SimStruct*, int32_t, const DimsInfo_T*);
-    void (*setWidth)(SimStruct*, int32_t, int32_t);
-    int32_t (*getWidth)(SimStruct*, int32_t);
-    int32_t (*numPorts)(SimStruct*);
     const char* mismatch;
 };
 
-const Side kInputs = {true,
-                      kInputCodes,
-                      kInputRecords,
-                      GEN_DYNAMIC_INPUT_DIMENSION,
-                      ssSetInputPortDimensionInfo,
-                      ssSetInputPortWidth,
-                      ssGetInputPortWidth,
-                      ssGetNumInputPorts,
-                      "ZEVK blockset: Error setting input port dimension"};
-
-const Side kOutputs = {false,
-                       kOutputCodes,
-                       kOutputRecords,
-                       GEN_DYNAMIC_OUTPUT_DIMENSION,
-                       ssSetOutputPortDimensionInfo,
-                       ssSetOutputPortWidth,
-                       ssGetOutputPortWidth,
-                       ssGetNumOutputPorts,
-                       "ZEVK blockset: Error setting Output port dimension"};
+constexpr Side kInputs = {kInputSide, GEN_DYNAMIC_INPUT_DIMENSION, "ZEVK blockset: Error setting input port dimension"};
+constexpr Side kOutputs = {kOutputSide, GEN_DYNAMIC_OUTPUT_DIMENSION,
+                           "ZEVK blockset: Error setting Output port dimension"};
 
 enum class ShapeKind { Dynamic, Scalar, Array };
 
@@ -135,72 +105,54 @@ bool declareShape(SimStruct* S, const Side& side, int32_t port, double count, in
     const RecordShape shape = shapeOf(count);
     switch (shape.kind) {
         case ShapeKind::Dynamic: {
-            if (!side.setDims(S, port, &kDynamicDimension)) return false;
+            if (!side.ports.setDims(S, port, &kDynamicDimension)) return false;
             int32_t zero = 0;
             ssGenericRequest(S, side.dynamicRequest, port, &zero);
-            side.setWidth(S, port, DYNAMICALLY_SIZED);
-            if (side.input) ssSetInputPortRequiredContiguous(S, port, 1);
+            side.ports.setWidth(S, port, DYNAMICALLY_SIZED);
+            if (side.ports.input) ssSetInputPortRequiredContiguous(S, port, 1);
             return true;
         }
         case ShapeKind::Scalar:
-            side.setWidth(S, port, 1);
-            if (side.input) ssSetInputPortRequiredContiguous(S, port, 0);
+            side.ports.setWidth(S, port, 1);
+            if (side.ports.input) ssSetInputPortRequiredContiguous(S, port, 0);
             return true;
         case ShapeKind::Array: {
             int32_t* sizes = record + 1;
             const DimsInfo_T dims = {arrayWidth(sizes, shape.numDims), shape.numDims, sizes, nullptr};
-            if (!side.setDims(S, port, &dims)) return false;
-            if (side.input) ssSetInputPortRequiredContiguous(S, port, 1);
+            if (!side.ports.setDims(S, port, &dims)) return false;
+            if (side.ports.input) ssSetInputPortRequiredContiguous(S, port, 1);
             return true;
         }
-    }
-    return true;
-}
-
-// The type codes -1 and -7 mean nothing here: such ports stay untyped.
-bool declareType(SimStruct* S, const Side& side, int32_t port, int32_t code, const BusNames& names) {
-    const TypeCode t = decodeTypeCode(code, false, names.count);
-    switch (t.kind) {
-        case CodeKind::Builtin:
-            if (side.input) {
-                ssSetInputPortDataType(S, port, t.id);
-            } else {
-                ssSetOutputPortDataType(S, port, t.id);
-            }
-            return true;
-        case CodeKind::Bus:
-            return side.input ? setUpBusInput(S, port, names, t.busIndex)
-                              : setUpBusOutput(S, port, names, t.busIndex);
-        case CodeKind::Dynamic:
-        case CodeKind::None: return true;
     }
     return true;
 }
 
 bool declareListedPorts(SimStruct* S, const Side& side, int32_t count, int32_t* table, const BusNames& names) {
-    const ParamView codes = viewParam(S, side.codesParam);
-    const ParamView records = viewParam(S, side.recordsParam);
+    const ParamView codes = viewParam(S, side.ports.codesParam);
+    const ParamView records = viewParam(S, side.ports.shapesParam);
     for (int32_t i = 0; i < count; ++i) {
         int32_t* record = table + static_cast<size_t>(i) * kRecordLength;
         if (!declareShape(S, side, i, recordEntry(records, i, 0), record)) return false;
-        if (!declareType(S, side, i, codes.intAt(static_cast<size_t>(i)), names)) return false;
-        if (side.input) ssSetInputPortDirectFeedThrough(S, i, 1);
+        // The type codes -1 and -7 mean nothing here: such ports stay untyped.
+        const TypeCode t = decodeTypeCode(codes.intAt(static_cast<size_t>(i)), false, names.count);
+        if (!declareTypeCode(S, side.ports, i, t, names)) return false;
+        if (side.ports.input) ssSetInputPortDirectFeedThrough(S, i, 1);
     }
     return true;
 }
 
 void offerDims(SimStruct* S, const Side& side, int32_t port, const DimsInfo_T* offered) {
     if (!offered) return;
-    const ParamView codes = viewParam(S, side.codesParam);
-    const ParamView records = viewParam(S, side.recordsParam);
+    const ParamView codes = viewParam(S, side.ports.codesParam);
+    const ParamView records = viewParam(S, side.ports.shapesParam);
     // A port without a record of its own (the extra boolean port, one never
     // declared) is a scalar: the host's setter decides whether it exists.
     const bool listed = port >= 0 && port < clampCount(codes.count);
     const RecordShape shape = listed ? shapeOf(recordEntry(records, port, 0)) : RecordShape{ShapeKind::Scalar, 0};
     switch (shape.kind) {
-        case ShapeKind::Dynamic: side.setDims(S, port, offered); return;
+        case ShapeKind::Dynamic: side.ports.setDims(S, port, offered); return;
         case ShapeKind::Scalar:
-            if (offered->width == 1) side.setDims(S, port, offered);
+            if (offered->width == 1) side.ports.setDims(S, port, offered);
             return;
         case ShapeKind::Array:
             if (offered->numDims != shape.numDims || !offered->dims) {
@@ -215,21 +167,21 @@ void offerDims(SimStruct* S, const Side& side, int32_t port, const DimsInfo_T* o
                     return;
                 }
             }
-            side.setDims(S, port, offered);
+            side.ports.setDims(S, port, offered);
             return;
     }
 }
 
 // False at the first shape the host refuses.
 bool defaultSide(SimStruct* S, const Side& side) {
-    const int32_t listed = clampCount(viewParam(S, side.codesParam).count);
-    const int32_t registered = side.numPorts(S);
+    const int32_t listed = clampCount(viewParam(S, side.ports.codesParam).count);
+    const int32_t registered = side.ports.numPorts(S);
     const int32_t count = listed < registered ? listed : registered;
     for (int32_t i = 0; i < count; ++i) {
-        if (side.getWidth(S, i) != DYNAMICALLY_SIZED) continue;
+        if (side.ports.getWidth(S, i) != DYNAMICALLY_SIZED) continue;
         int32_t sizes[2] = {1, 1};
         const DimsInfo_T dims = {1, 2, sizes, nullptr};
-        if (!side.setDims(S, i, &dims)) return false;
+        if (!side.ports.setDims(S, i, &dims)) return false;
     }
     return true;
 }
@@ -237,15 +189,13 @@ bool defaultSide(SimStruct* S, const Side& side) {
 }  // namespace
 
 void ndimPortListSizes(SimStruct* S, NdimOptions options) {
-    ssSetNumSFcnParams(S, kNumParams);
-    if (ssGetSFcnParamsCount(S) != kNumParams) return;
-    for (int32_t i = 0; i < kNumParams; ++i) ssSetSFcnParamNotTunable(S, i);
+    if (!declareParams(S, kNumParams)) return;
     ssGenericRequest(S, GEN_NDIM_START, 1, nullptr);
 
     const int32_t numIn = clampCount(viewParam(S, kInputCodes).count);
     const int32_t numOut = clampCount(viewParam(S, kOutputCodes).count);
-    const ParamView inRecords = viewParam(S, kInputRecords);
-    const ParamView outRecords = viewParam(S, kOutputRecords);
+    const ParamView inRecords = viewParam(S, kInputShapes);
+    const ParamView outRecords = viewParam(S, kOutputShapes);
     // Attached before any port count, so that whatever happens next the
     // table is there for mdlTerminate to release.
     int32_t* table = attachTable(S, numIn, inRecords, numOut, outRecords);
@@ -257,19 +207,12 @@ void ndimPortListSizes(SimStruct* S, NdimOptions options) {
     // the count: the table has no records for them.
     if (!ssSetNumInputPorts(S, numIn + inOptions.extraInput) || numIn > kMaxPortCount) return;
     if (!declareListedPorts(S, kInputs, numIn, table, names)) return;
-    if (inOptions.extraInput) {
-        ssSetInputPortWidth(S, numIn, 1);
-        ssSetInputPortDataType(S, numIn, SS_BOOLEAN);
-        ssSetInputPortDirectFeedThrough(S, numIn, 1);
-    }
+    if (inOptions.extraInput) declareExtraPort(S, kInputSide, numIn, ExtraOrder::WidthFirst);
 
     const OptionBits outOptions = optionBits(viewParam(S, kOptionBits));
     if (!ssSetNumOutputPorts(S, numOut + outOptions.extraOutput) || numOut > kMaxPortCount) return;
     if (!declareListedPorts(S, kOutputs, numOut, table + static_cast<size_t>(numIn) * kRecordLength, names)) return;
-    if (outOptions.extraOutput) {
-        ssSetOutputPortWidth(S, numOut, 1);
-        ssSetOutputPortDataType(S, numOut, SS_BOOLEAN);
-    }
+    if (outOptions.extraOutput) declareExtraPort(S, kOutputSide, numOut, ExtraOrder::WidthFirst);
 
     ssSetNumSampleTimes(S, 1);
     ssSetOptions(S, numOut > 0 ? options.withOutputs : options.options);

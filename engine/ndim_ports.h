@@ -13,11 +13,12 @@
 
 #include <stdint.h>
 
+#include "engine/port_codes.h"
 #include "glue/simstruct.h"
 
 namespace engine {
 
-inline constexpr int kNdimSampleTimeParam = 5;
+inline constexpr int kNdimSampleTimeParam = kPortListSampleTime;
 
 // The options word a block declares: `options` normally, `withOutputs`
 // instead when parameter 1 lists at least one output port.

@@ -58,6 +58,13 @@ OptionBits optionBits(const ParamView& p) {
     return {bits & 1, (bits >> 1) & 1};
 }
 
+void declareExtraPort(SimStruct* S, const PortSide& side, int32_t port, ExtraOrder order) {
+    if (order == ExtraOrder::WidthFirst) side.setWidth(S, port, 1);
+    side.setType(S, port, SS_BOOLEAN);
+    if (order == ExtraOrder::TypeFirst) side.setWidth(S, port, 1);
+    if (side.input) ssSetInputPortDirectFeedThrough(S, port, 1);
+}
+
 const mxArray* BusNames::element(size_t k) const {
     if (!list || k >= count || mxGetClassID(list) != mxCELL_CLASS) return nullptr;
     return mxGetCell(list, k);
@@ -123,6 +130,17 @@ bool setUpBusOutput(SimStruct* S, int32_t port, const BusNames& names, size_t k)
     ssSetBusOutputAsStruct(S, port, true);
     ssSetOutputPortBusMode(S, port, 1);
     mxFree(p.name);
+    return true;
+}
+
+bool declareTypeCode(SimStruct* S, const PortSide& side, int32_t port, const TypeCode& t, const BusNames& names) {
+    switch (t.kind) {
+        case CodeKind::Builtin:
+        case CodeKind::Dynamic: side.setType(S, port, t.id); return true;
+        case CodeKind::Bus:
+            return side.input ? setUpBusInput(S, port, names, t.busIndex) : setUpBusOutput(S, port, names, t.busIndex);
+        case CodeKind::None: return true;
+    }
     return true;
 }
 

@@ -9,8 +9,21 @@
 #include "glue/mex.h"
 #include "glue/params.h"
 #include "glue/simstruct.h"
+#include "glue/ssops.h"
 
 namespace engine {
+
+// Dialog parameters of the typed and N-dimensional port lists. The shapes
+// are widths in the typed lists and dimension records in the others.
+enum PortListParam : int {
+    kInputCodes = 0,
+    kOutputCodes = 1,
+    kInputShapes = 2,
+    kOutputShapes = 3,
+    kBusNames = 4,
+    kPortListSampleTime = 5,
+    kOptionBits = 6,
+};
 
 enum class CodeKind { Builtin, Dynamic, Bus, None };
 
@@ -40,6 +53,45 @@ struct OptionBits {
 };
 OptionBits optionBits(const ParamView& p);
 
+// One side of a block, inputs or outputs, as the host operations see it.
+struct PortSide {
+    bool input;
+    int codesParam;
+    int shapesParam;
+    bool (*setNumPorts)(SimStruct*, int32_t);
+    int32_t (*numPorts)(SimStruct*);
+    void (*setWidth)(SimStruct*, int32_t, int32_t);
+    int32_t (*getWidth)(SimStruct*, int32_t);
+    void (*setType)(SimStruct*, int32_t, DTypeId);
+    bool (*setDims)(SimStruct*, int32_t, const DimsInfo_T*);
+};
+
+inline constexpr PortSide kInputSide = {true,
+                                        kInputCodes,
+                                        kInputShapes,
+                                        ssSetNumInputPorts,
+                                        ssGetNumInputPorts,
+                                        ssSetInputPortWidth,
+                                        ssGetInputPortWidth,
+                                        ssSetInputPortDataType,
+                                        ssSetInputPortDimensionInfo};
+
+inline constexpr PortSide kOutputSide = {false,
+                                         kOutputCodes,
+                                         kOutputShapes,
+                                         ssSetNumOutputPorts,
+                                         ssGetNumOutputPorts,
+                                         ssSetOutputPortWidth,
+                                         ssGetOutputPortWidth,
+                                         ssSetOutputPortDataType,
+                                         ssSetOutputPortDimensionInfo};
+
+// The extra boolean port of the option bits: width 1, boolean, and direct
+// feedthrough on the input side. Blocks differ in whether they set the
+// width or the data type first.
+enum class ExtraOrder { WidthFirst, TypeFirst };
+void declareExtraPort(SimStruct* S, const PortSide& side, int32_t port, ExtraOrder order);
+
 // The bus-name list (a cell array of character arrays) of a dialog.
 struct BusNames {
     const mxArray* list = nullptr;
@@ -55,5 +107,10 @@ BusNames busNames(SimStruct* S, int paramIndex);
 // (INVALID_DTYPE_ID): the caller's mdlInitializeSizes must stop there.
 bool setUpBusInput(SimStruct* S, int32_t port, const BusNames& names, size_t k);
 bool setUpBusOutput(SimStruct* S, int32_t port, const BusNames& names, size_t k);
+
+// Gives a listed port the type its code names: a built-in or dynamic type
+// as its id, a bus code through the bus set-up, any other code nothing.
+// False when a bus type could not be registered.
+bool declareTypeCode(SimStruct* S, const PortSide& side, int32_t port, const TypeCode& t, const BusNames& names);
 
 }  // namespace engine

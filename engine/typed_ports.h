@@ -10,6 +10,7 @@
 
 #include <stdint.h>
 
+#include "engine/port_codes.h"
 #include "glue/simstruct.h"
 
 namespace engine {
@@ -27,7 +28,7 @@ enum class RuleSet {
     AllDynamic,  // every listed input takes uint8 or uint16
 };
 
-inline constexpr int kGenericSampleTimeParam = 5;
+inline constexpr int kGenericSampleTimeParam = kPortListSampleTime;
 
 void typedPortListSizes(SimStruct* S, Variant variant, int32_t numParams);
 void typedPortSetInputDataType(SimStruct* S, RuleSet rules, int32_t port, DTypeId proposed);

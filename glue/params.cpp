@@ -74,3 +74,10 @@ ParamView viewArray(const mxArray* a) {
 }
 
 ParamView viewParam(SimStruct* S, int index) { return viewArray(ssGetSFcnParam(S, index)); }
+
+bool declareParams(SimStruct* S, int32_t count) {
+    ssSetNumSFcnParams(S, count);
+    if (ssGetSFcnParamsCount(S) != count) return false;
+    for (int32_t i = 0; i < count; ++i) ssSetSFcnParamNotTunable(S, i);
+    return true;
+}

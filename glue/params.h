@@ -32,3 +32,8 @@ struct ParamView {
 // readable elements.
 ParamView viewArray(const mxArray* a);
 ParamView viewParam(SimStruct* S, int index);
+
+// The opening of every sizes method: the block expects `count` parameters;
+// when the dialog gives that many, every one is marked not tunable and the
+// method goes on (true), otherwise it stops there.
+bool declareParams(SimStruct* S, int32_t count);

@@ -1,5 +1,7 @@
 #include "glue/ssops.h"
 
+#include <type_traits>
+
 #include "glue/mex.h"
 
 namespace {
@@ -44,10 +46,16 @@ ssDWorkRecord* dworkRecord(SimStruct* S, int32_t index) {
     return &S->dwork[index];
 }
 
-void setPortField(ssPortRecord* p, int32_t ssPortRecord::*field, uint32_t bit, int32_t value) {
-    if (!p) return;
-    p->*field = value;
-    p->setMask |= bit;
+int64_t traced(int32_t v) { return v; }
+const char* traced(const char* s) { return s; }
+
+// Writes a field of a port or work-vector record and marks it written; a
+// record the host does not have is left alone.
+template <typename Record, typename T>
+void setField(Record* r, T Record::*field, uint32_t bit, T value) {
+    if (!r) return;
+    r->*field = value;
+    r->setMask |= bit;
 }
 
 void setCount(SimStruct* S, const char* op, int entry, int32_t n) {
@@ -85,52 +93,61 @@ bool ssSetNumOutputPorts(SimStruct* S, int32_t n) {
     return S->regNumOutputPortsFcn && S->regNumOutputPortsFcn(S->regNumOutputPortsFcnArg, n) != 0;
 }
 
+// The setters of one record field: (setter, record lookup, value type, field,
+// bit that marks the field written).
+#define ZEVK_FIELD_SETTERS(X)                                                                        \
+    X(ssSetInputPortWidth, inputPort, int32_t, width, PORT_SET_WIDTH)                                \
+    X(ssSetOutputPortWidth, outputPort, int32_t, width, PORT_SET_WIDTH)                              \
+    X(ssSetInputPortDataType, inputPort, DTypeId, dataType, PORT_SET_DTYPE)                          \
+    X(ssSetOutputPortDataType, outputPort, DTypeId, dataType, PORT_SET_DTYPE)                        \
+    X(ssSetInputPortComplexSignal, inputPort, int32_t, complexSignal, PORT_SET_COMPLEX)              \
+    X(ssSetOutputPortComplexSignal, outputPort, int32_t, complexSignal, PORT_SET_COMPLEX)            \
+    X(ssSetInputPortDirectFeedThrough, inputPort, int32_t, directFeedThrough, PORT_SET_FEEDTHROUGH)  \
+    X(ssSetInputPortRequiredContiguous, inputPort, int32_t, requiredContiguous, PORT_SET_CONTIGUOUS) \
+    X(ssSetInputPortOverWritable, inputPort, int32_t, overWritable, PORT_SET_OVERWRITABLE)           \
+    X(ssSetInputPortOptimOpts, inputPort, int32_t, optimOpts, PORT_SET_OPTIM)                        \
+    X(ssSetOutputPortOptimOpts, outputPort, int32_t, optimOpts, PORT_SET_OPTIM)                      \
+    X(ssSetInputPortAcceptExprInRTW, inputPort, int32_t, acceptExprInRTW, PORT_SET_ACCEPT_EXPR)      \
+    X(ssSetOutputPortOutputExprInRTW, outputPort, int32_t, outputExprInRTW, PORT_SET_OUTPUT_EXPR)    \
+    X(ssSetDWorkWidth, dworkRecord, int32_t, width, DWORK_SET_WIDTH)                                 \
+    X(ssSetDWorkDataType, dworkRecord, DTypeId, dataType, DWORK_SET_DTYPE)                           \
+    X(ssSetDWorkName, dworkRecord, const char*, name, DWORK_SET_NAME)                                \
+    X(ssSetDWorkUsageType, dworkRecord, int32_t, usageType, DWORK_SET_USAGE)
+
+#define ZEVK_FIELD_SETTER(setter, recordOf, Value, field, bit)                                       \
+    void setter(SimStruct* S, int32_t index, Value value) {                                          \
+        trace(S, #setter, I(index), traced(value));                                                  \
+        using Record = std::remove_pointer_t<decltype(recordOf(S, index))>;                          \
+        setField(recordOf(S, index), &Record::field, bit, value);                                    \
+    }
+
+ZEVK_FIELD_SETTERS(ZEVK_FIELD_SETTER)
+
+// The getters of one record field: (getter, record lookup, field, value
+// read from a record the host does not have).
+#define ZEVK_FIELD_GETTERS(X)                                                                        \
+    X(ssGetInputPortWidth, inputPort, width, 0)                                                      \
+    X(ssGetOutputPortWidth, outputPort, width, 0)                                                    \
+    X(ssGetInputPortDataType, inputPort, dataType, SS_DOUBLE)                                        \
+    X(ssGetOutputPortDataType, outputPort, dataType, SS_DOUBLE)                                      \
+    X(ssGetDWorkWidth, dworkRecord, width, 0)
+
+#define ZEVK_FIELD_GETTER(getter, recordOf, field, unset)                                            \
+    int32_t getter(SimStruct* S, int32_t index) {                                                    \
+        trace(S, #getter, I(index));                                                                 \
+        const auto* r = recordOf(S, index);                                                          \
+        return r ? r->field : unset;                                                                 \
+    }
+
+ZEVK_FIELD_GETTERS(ZEVK_FIELD_GETTER)
+
+#undef ZEVK_FIELD_SETTER
+#undef ZEVK_FIELD_SETTERS
+#undef ZEVK_FIELD_GETTER
+#undef ZEVK_FIELD_GETTERS
+
 int32_t ssGetNumInputPorts(SimStruct* S) { return S->sizes[SZ_NUM_INPUT_PORTS]; }
 int32_t ssGetNumOutputPorts(SimStruct* S) { return S->sizes[SZ_NUM_OUTPUT_PORTS]; }
-
-void ssSetInputPortWidth(SimStruct* S, int32_t port, int32_t width) {
-    trace(S, "ssSetInputPortWidth", I(port), I(width));
-    setPortField(inputPort(S, port), &ssPortRecord::width, PORT_SET_WIDTH, width);
-}
-
-void ssSetOutputPortWidth(SimStruct* S, int32_t port, int32_t width) {
-    trace(S, "ssSetOutputPortWidth", I(port), I(width));
-    setPortField(outputPort(S, port), &ssPortRecord::width, PORT_SET_WIDTH, width);
-}
-
-int32_t ssGetInputPortWidth(SimStruct* S, int32_t port) {
-    trace(S, "ssGetInputPortWidth", I(port));
-    ssPortRecord* p = inputPort(S, port);
-    return p ? p->width : 0;
-}
-
-int32_t ssGetOutputPortWidth(SimStruct* S, int32_t port) {
-    trace(S, "ssGetOutputPortWidth", I(port));
-    ssPortRecord* p = outputPort(S, port);
-    return p ? p->width : 0;
-}
-
-void ssSetInputPortDataType(SimStruct* S, int32_t port, DTypeId id) {
-    trace(S, "ssSetInputPortDataType", I(port), I(id));
-    setPortField(inputPort(S, port), &ssPortRecord::dataType, PORT_SET_DTYPE, id);
-}
-
-void ssSetOutputPortDataType(SimStruct* S, int32_t port, DTypeId id) {
-    trace(S, "ssSetOutputPortDataType", I(port), I(id));
-    setPortField(outputPort(S, port), &ssPortRecord::dataType, PORT_SET_DTYPE, id);
-}
-
-DTypeId ssGetInputPortDataType(SimStruct* S, int32_t port) {
-    trace(S, "ssGetInputPortDataType", I(port));
-    ssPortRecord* p = inputPort(S, port);
-    return p ? p->dataType : SS_DOUBLE;
-}
-
-DTypeId ssGetOutputPortDataType(SimStruct* S, int32_t port) {
-    trace(S, "ssGetOutputPortDataType", I(port));
-    ssPortRecord* p = outputPort(S, port);
-    return p ? p->dataType : SS_DOUBLE;
-}
 
 bool ssSetInputPortDimensionInfo(SimStruct* S, int32_t port, const DimsInfo_T* dims) {
     trace(S, "ssSetInputPortDimensionInfo", I(port));
@@ -142,51 +159,6 @@ bool ssSetOutputPortDimensionInfo(SimStruct* S, int32_t port, const DimsInfo_T* 
     trace(S, "ssSetOutputPortDimensionInfo", I(port));
     if (!S->setOutputPortDimensionInfoFcn) return true;
     return S->setOutputPortDimensionInfoFcn(S, port, dims) != 0;
-}
-
-void ssSetInputPortComplexSignal(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetInputPortComplexSignal", I(port), I(value));
-    setPortField(inputPort(S, port), &ssPortRecord::complexSignal, PORT_SET_COMPLEX, value);
-}
-
-void ssSetOutputPortComplexSignal(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetOutputPortComplexSignal", I(port), I(value));
-    setPortField(outputPort(S, port), &ssPortRecord::complexSignal, PORT_SET_COMPLEX, value);
-}
-
-void ssSetInputPortDirectFeedThrough(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetInputPortDirectFeedThrough", I(port), I(value));
-    setPortField(inputPort(S, port), &ssPortRecord::directFeedThrough, PORT_SET_FEEDTHROUGH, value);
-}
-
-void ssSetInputPortRequiredContiguous(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetInputPortRequiredContiguous", I(port), I(value));
-    setPortField(inputPort(S, port), &ssPortRecord::requiredContiguous, PORT_SET_CONTIGUOUS, value);
-}
-
-void ssSetInputPortOverWritable(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetInputPortOverWritable", I(port), I(value));
-    setPortField(inputPort(S, port), &ssPortRecord::overWritable, PORT_SET_OVERWRITABLE, value);
-}
-
-void ssSetInputPortOptimOpts(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetInputPortOptimOpts", I(port), I(value));
-    setPortField(inputPort(S, port), &ssPortRecord::optimOpts, PORT_SET_OPTIM, value);
-}
-
-void ssSetOutputPortOptimOpts(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetOutputPortOptimOpts", I(port), I(value));
-    setPortField(outputPort(S, port), &ssPortRecord::optimOpts, PORT_SET_OPTIM, value);
-}
-
-void ssSetInputPortAcceptExprInRTW(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetInputPortAcceptExprInRTW", I(port), I(value));
-    setPortField(inputPort(S, port), &ssPortRecord::acceptExprInRTW, PORT_SET_ACCEPT_EXPR, value);
-}
-
-void ssSetOutputPortOutputExprInRTW(SimStruct* S, int32_t port, int32_t value) {
-    trace(S, "ssSetOutputPortOutputExprInRTW", I(port), I(value));
-    setPortField(outputPort(S, port), &ssPortRecord::outputExprInRTW, PORT_SET_OUTPUT_EXPR, value);
 }
 
 void ssSetNumSampleTimes(SimStruct* S, int32_t n) { setCount(S, "ssSetNumSampleTimes", SZ_NUM_SAMPLE_TIMES, n); }
@@ -242,44 +214,6 @@ void ssSetNumDWork(SimStruct* S, int32_t n) {
 int32_t ssGetNumDWork(SimStruct* S) {
     trace(S, "ssGetNumDWork");
     return S->dwork ? S->sizes[SZ_NUM_DWORK] : 0;
-}
-
-void ssSetDWorkWidth(SimStruct* S, int32_t index, int32_t width) {
-    trace(S, "ssSetDWorkWidth", I(index), I(width));
-    if (ssDWorkRecord* d = dworkRecord(S, index)) {
-        d->width = width;
-        d->setMask |= DWORK_SET_WIDTH;
-    }
-}
-
-void ssSetDWorkDataType(SimStruct* S, int32_t index, DTypeId id) {
-    trace(S, "ssSetDWorkDataType", I(index), I(id));
-    if (ssDWorkRecord* d = dworkRecord(S, index)) {
-        d->dataType = id;
-        d->setMask |= DWORK_SET_DTYPE;
-    }
-}
-
-void ssSetDWorkName(SimStruct* S, int32_t index, const char* name) {
-    trace(S, "ssSetDWorkName", I(index), T(name));
-    if (ssDWorkRecord* d = dworkRecord(S, index)) {
-        d->name = name;
-        d->setMask |= DWORK_SET_NAME;
-    }
-}
-
-void ssSetDWorkUsageType(SimStruct* S, int32_t index, int32_t usage) {
-    trace(S, "ssSetDWorkUsageType", I(index), I(usage));
-    if (ssDWorkRecord* d = dworkRecord(S, index)) {
-        d->usageType = usage;
-        d->setMask |= DWORK_SET_USAGE;
-    }
-}
-
-int32_t ssGetDWorkWidth(SimStruct* S, int32_t index) {
-    trace(S, "ssGetDWorkWidth", I(index));
-    ssDWorkRecord* d = dworkRecord(S, index);
-    return d ? d->width : 0;
 }
 
 void ssSetUserData(SimStruct* S, void* data) {

@@ -21,6 +21,15 @@ struct Member {
     int64_t options;
 };
 
+// The inputs' attributes followed by real, accepts expression and required
+// contiguous, as some members add them.
+Ops realExprContiguous(Ops attrs) {
+    attrs.insert(attrs.end(), {{"ssSetInputPortComplexSignal", 0},
+                               {"ssSetInputPortAcceptExprInRTW", 1},
+                               {"ssSetInputPortRequiredContiguous", 1}});
+    return attrs;
+}
+
 // The member table, for a dialog with typed outputs.
 const std::vector<Member>& members() {
     static const std::vector<Member> table = {
@@ -43,23 +52,15 @@ const std::vector<Member>& members() {
          2},
         {{"ZEVK_Digital_Output_Write"},
          4,
-         {{"ssSetInputPortDirectFeedThrough", 1},
-          {"ssSetInputPortOptimOpts", 1},
-          {"ssSetInputPortOverWritable", 1},
-          {"ssSetInputPortComplexSignal", 0},
-          {"ssSetInputPortAcceptExprInRTW", 1},
-          {"ssSetInputPortRequiredContiguous", 1}},
+         realExprContiguous(
+             {{"ssSetInputPortDirectFeedThrough", 1}, {"ssSetInputPortOptimOpts", 1}, {"ssSetInputPortOverWritable", 1}}),
          {{"ssSetOutputPortOptimOpts", 1}},
          0x2001006},
         // With outputs listed its inputs lose direct feedthrough.
         {{"ZEVK_Digital_Output"},
          4,
-         {{"ssSetInputPortDirectFeedThrough", 0},
-          {"ssSetInputPortOptimOpts", 2},
-          {"ssSetInputPortOverWritable", 1},
-          {"ssSetInputPortComplexSignal", 0},
-          {"ssSetInputPortAcceptExprInRTW", 1},
-          {"ssSetInputPortRequiredContiguous", 1}},
+         realExprContiguous(
+             {{"ssSetInputPortDirectFeedThrough", 0}, {"ssSetInputPortOptimOpts", 2}, {"ssSetInputPortOverWritable", 1}}),
          {{"ssSetOutputPortOptimOpts", 1}},
          0x2001006},
     };
@@ -122,9 +123,9 @@ TEST(FixedLayout, MemberTableInOperationOrder) {
             EXPECT_EQ(writes(s.sizes), expected) << name;
 
             auto v = s.sizes.sizes().value_or(std::vector<double>(40));
-            EXPECT_EQ(v[7], m.params) << name;
-            EXPECT_EQ(v[23], double(m.options | 0x2000)) << name;
-            EXPECT_EQ(v[19], 8480229) << name;
+            EXPECT_EQ(v[SZ_NUM_SFCN_PARAMS], m.params) << name;
+            EXPECT_EQ(v[SZ_OPTIONS], double(m.options | 0x2000)) << name;
+            EXPECT_EQ(v[SZ_RECORD_VERSION], 8480229) << name;
             json notTunable = json::array();
             for (int i = 0; i < m.params; ++i) notTunable.push_back(i);
             EXPECT_EQ(s.state()["notTunable"], notTunable) << name;
@@ -154,11 +155,11 @@ TEST(FixedLayout, InputCaptureDialogs) {
     // The sizes of the usual dialog, as a command-line caller sees them.
     auto v = sizesVector("ZEVK_IC", {"0.01", "[3 5]", "7", "3"});
     ASSERT_EQ(v.size(), 40u);
-    EXPECT_EQ(v[3], 3);
-    EXPECT_EQ(v[2], 2);
-    EXPECT_EQ(v[6], 1);
-    EXPECT_EQ(v[7], 4);
-    EXPECT_EQ(v[23], 0x2002);
+    expectSizes(v, {{SZ_NUM_INPUT_PORTS, 3},
+                    {SZ_NUM_OUTPUT_PORTS, 2},
+                    {SZ_NUM_SAMPLE_TIMES, 1},
+                    {SZ_NUM_SFCN_PARAMS, 4},
+                    {SZ_OPTIONS, 0x2002}});
 
     struct Case {
         std::vector<std::string_view> params;
@@ -185,7 +186,7 @@ TEST(FixedLayout, InputCaptureDialogs) {
         for (const auto& p : state["outputs"]) out.push_back(p["dtype"]);
         EXPECT_EQ(in, c.inputTypes) << json(c.params).dump();
         EXPECT_EQ(out, c.outputTypes) << json(c.params).dump();
-        EXPECT_EQ(state["sizes"][6], 1);
+        EXPECT_EQ(state["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
     }
 }
 
@@ -301,9 +302,9 @@ TEST(FixedLayout, WrongParameterCountDeclaresOnlyTheCount) {
                 EXPECT_EQ(writes(s.sizes), json::array({json({"ssSetNumSFcnParams", m.params})}))
                     << name << " given " << given;
                 auto v = s.sizes.sizes().value_or(std::vector<double>(40));
-                EXPECT_EQ(v[7], m.params);
-                EXPECT_EQ(v[2] + v[3] + v[6], 0) << name;
-                EXPECT_EQ(v[23], 0x2000) << name;
+                EXPECT_EQ(v[SZ_NUM_SFCN_PARAMS], m.params);
+                EXPECT_EQ(v[SZ_NUM_OUTPUT_PORTS] + v[SZ_NUM_INPUT_PORTS] + v[SZ_NUM_SAMPLE_TIMES], 0) << name;
+                EXPECT_EQ(v[SZ_OPTIONS], 0x2000) << name;
             }
         }
     }
@@ -322,8 +323,8 @@ TEST(FixedLayout, RefusedPortCountEndsTheMethod) {
     w = writes(b.sizes);
     EXPECT_EQ(w.back(), json({"ssSetNumOutputPorts", 2}));
     EXPECT_EQ(b.state()["inputs"].size(), 3u) << "inputs declared before the refusal stay";
-    EXPECT_EQ(b.state()["sizes"][6], 0);
-    EXPECT_EQ(b.state()["sizes"][23], 0x2000) << "no options word of the block's";
+    EXPECT_EQ(b.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
+    EXPECT_EQ(b.state()["sizes"][SZ_OPTIONS], 0x2000) << "no options word of the block's";
 }
 
 TEST(FixedLayout, ListsLongerThan255EntriesAreNotCut) {
@@ -344,7 +345,7 @@ TEST(FixedLayout, ListsLongerThan255EntriesAreNotCut) {
     EXPECT_EQ(state["inputs"][300]["dtype"], 8);
     EXPECT_EQ(state["outputs"][299]["width"], 2);
     EXPECT_EQ(state["outputs"][300]["dtype"], 8);
-    EXPECT_EQ(state["sizes"][6], 1);
+    EXPECT_EQ(state["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
 
     // A count beyond what the host holds is refused by the host, and the method stops there.
     auto huge = host::makeArray(mxDOUBLE_CLASS, {1, (1u << 20) + 1});
@@ -361,10 +362,7 @@ TEST(FixedLayout, ListsLongerThan255EntriesAreNotCut) {
 TEST(FixedLayout, CommandLineQueryOnTheStandaloneRecord) {
     auto v = sizesVector("ZEVK_Digital_Output_Write", {"0.01", "[8 8]", "[]", "1"});
     ASSERT_EQ(v.size(), 40u);
-    EXPECT_EQ(v[3], 3);
-    EXPECT_EQ(v[2], 0);
-    EXPECT_EQ(v[23], double(0x2001006 | 0x2000));
-    EXPECT_EQ(v[31], 2);
+    expectSizes(v, {{SZ_NUM_INPUT_PORTS, 3}, {SZ_NUM_OUTPUT_PORTS, 0}, {SZ_OPTIONS, 0x2001006 | 0x2000}, {SZ_FLAGS, 2}});
 
     // The 32-bit build's 2-row pointer argument is no pointer to this build.
     Record record(block("ZEVK_QDEC_QORx"), lits({"0.01", "[3 5]", "7", "3"}));
@@ -375,8 +373,8 @@ TEST(FixedLayout, CommandLineQueryOnTheStandaloneRecord) {
                                   p[4].get(), p[5].get()});
     ASSERT_TRUE(r.sizes());
     EXPECT_EQ(r.sizes()->size(), 40u);
-    EXPECT_EQ((*r.sizes())[3], 3) << "the standalone record ran the block";
-    EXPECT_EQ((*r.sizes())[19], 8480229);
+    EXPECT_EQ((*r.sizes())[SZ_NUM_INPUT_PORTS], 3) << "the standalone record ran the block";
+    EXPECT_EQ((*r.sizes())[SZ_RECORD_VERSION], 8480229);
     EXPECT_TRUE(r.ops.empty()) << "the host's record was not touched";
     EXPECT_TRUE(record.toJson()["methods"].empty());
 }

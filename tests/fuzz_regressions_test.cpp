@@ -94,8 +94,8 @@ TEST(FuzzRegressions, PointerToARecordThatIsGoneFindsNone) {
     ASSERT_FALSE(r.mexError) << *r.mexError;
     const auto sizes = r.sizes();
     ASSERT_TRUE(sizes);
-    EXPECT_EQ((*sizes)[3], 0) << "no parameters given, so no input port";
-    EXPECT_EQ((*sizes)[7], 1);
+    EXPECT_EQ((*sizes)[SZ_NUM_INPUT_PORTS], 0) << "no parameters given, so no input port";
+    EXPECT_EQ((*sizes)[SZ_NUM_SFCN_PARAMS], 1);
 }
 
 }  // namespace

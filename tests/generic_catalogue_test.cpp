@@ -91,12 +91,12 @@ TEST_P(Catalogue, ParameterCountAndSizes) {
     auto s = sized(row.name, probe(row), knowsBusA());
     EXPECT_FALSE(s.sizes.mexError);
     const auto v = s.sizes.sizes().value();
-    EXPECT_EQ(v[kSizesParams], row.params);
-    EXPECT_EQ(v[kSizesInputs], 5);
-    EXPECT_EQ(v[kSizesOutputs], 3);
-    EXPECT_EQ(v[kSizesSampleTimes], 1);
-    EXPECT_EQ(v[kSizesOptions], 0x2002);
-    EXPECT_EQ(v[19], 8480229);
+    EXPECT_EQ(v[SZ_NUM_SFCN_PARAMS], row.params);
+    EXPECT_EQ(v[SZ_NUM_INPUT_PORTS], 5);
+    EXPECT_EQ(v[SZ_NUM_OUTPUT_PORTS], 3);
+    EXPECT_EQ(v[SZ_NUM_SAMPLE_TIMES], 1);
+    EXPECT_EQ(v[SZ_OPTIONS], 0x2002);
+    EXPECT_EQ(v[SZ_RECORD_VERSION], 8480229);
     EXPECT_EQ(s.state()["notTunable"].size(), static_cast<size_t>(row.params));
 
     // Sample time from parameter 5.
@@ -110,9 +110,9 @@ TEST_P(Catalogue, ParameterCountAndSizes) {
         p.resize(static_cast<size_t>(given));
         auto wrong = sized(row.name, std::move(p), knowsBusA());
         const json st = wrong.state();
-        EXPECT_EQ(st["sizes"][kSizesParams], row.params) << "given " << given;
-        EXPECT_EQ(st["sizes"][kSizesInputs], 0) << "given " << given;
-        EXPECT_EQ(st["sizes"][kSizesSampleTimes], 0) << "given " << given;
+        EXPECT_EQ(st["sizes"][SZ_NUM_SFCN_PARAMS], row.params) << "given " << given;
+        EXPECT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 0) << "given " << given;
+        EXPECT_EQ(st["sizes"][SZ_NUM_SAMPLE_TIMES], 0) << "given " << given;
     }
 }
 
@@ -183,11 +183,11 @@ TEST_P(Catalogue, CommandLineQuery) {
     const CallResult r = host::commandLineSizes(block(row.name), raw);
     ASSERT_FALSE(r.mexError) << *r.mexError;
     const auto v = r.sizes().value();
-    EXPECT_EQ(v[kSizesParams], row.params);
-    EXPECT_EQ(v[kSizesInputs], 5);
-    EXPECT_EQ(v[kSizesOutputs], 3);
-    EXPECT_EQ(v[kSizesOptions], 0x2002);
-    EXPECT_EQ(v[31], 2) << "the port-count flag of the standalone record";
+    EXPECT_EQ(v[SZ_NUM_SFCN_PARAMS], row.params);
+    EXPECT_EQ(v[SZ_NUM_INPUT_PORTS], 5);
+    EXPECT_EQ(v[SZ_NUM_OUTPUT_PORTS], 3);
+    EXPECT_EQ(v[SZ_OPTIONS], 0x2002);
+    EXPECT_EQ(v[SZ_FLAGS], 2) << "the port-count flag of the standalone record";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generic, Catalogue, testing::ValuesIn(kCatalogue),
@@ -201,11 +201,11 @@ const Dialog kExample{.inCodes = "[-7]", .outCodes = "[5]", .inWidths = "[1]", .
 TEST(GenericExample, TccPwmOnAHostRecord) {
     auto s = sized("ZEVK_TCC_PWM", kExample);
     const auto v = s.sizes.sizes().value();
-    EXPECT_EQ(v[kSizesParams], 7);
-    EXPECT_EQ(v[kSizesInputs], 2);
-    EXPECT_EQ(v[kSizesOutputs], 1);
-    EXPECT_EQ(v[kSizesSampleTimes], 1);
-    EXPECT_EQ(v[kSizesOptions], 8194);
+    EXPECT_EQ(v[SZ_NUM_SFCN_PARAMS], 7);
+    EXPECT_EQ(v[SZ_NUM_INPUT_PORTS], 2);
+    EXPECT_EQ(v[SZ_NUM_OUTPUT_PORTS], 1);
+    EXPECT_EQ(v[SZ_NUM_SAMPLE_TIMES], 1);
+    EXPECT_EQ(v[SZ_OPTIONS], 8194);
     EXPECT_EQ(s.input(0)["dtype"], -1);
     EXPECT_EQ(s.input(0)["width"], 1);
     EXPECT_EQ(s.input(1)["dtype"], 8);
@@ -230,7 +230,7 @@ TEST(GenericExample, TccPwmThroughAScript) {
     const json out = cli::runScript(cli::readScript(file), ZEVK_TEST_MEX_DIR);
     const json& steps = out["steps"];
     ASSERT_EQ(steps.size(), 7u);
-    EXPECT_EQ(steps[0]["sizesVector"][kSizesOptions], 8194);
+    EXPECT_EQ(steps[0]["sizesVector"][SZ_OPTIONS], 8194);
     EXPECT_EQ(steps[0]["record"]["inputs"][0]["dtype"], -1);
     EXPECT_EQ(steps[1]["error"], "Invalid input or output port data type");
     EXPECT_EQ(steps[1]["record"]["inputs"][0]["dtype"], -1);

@@ -53,10 +53,4 @@ inline std::string repeated(const std::string& v, size_t n) {
     return s + "]";
 }
 
-inline constexpr int kSizesOutputs = 2;
-inline constexpr int kSizesInputs = 3;
-inline constexpr int kSizesSampleTimes = 6;
-inline constexpr int kSizesParams = 7;
-inline constexpr int kSizesOptions = 23;
-
 }  // namespace zevk::test

@@ -114,7 +114,7 @@ TEST(GenericWidths, ShortWidthListLeavesTheRestDynamicallySized) {
 
 TEST(GenericWidths, ExtraWidthEntriesAreIgnored) {
     auto s = sized("ZEVK_PGA", Dialog{.inCodes = "[3]", .inWidths = "[2 9 9]"});
-    EXPECT_EQ(s.state()["sizes"][kSizesInputs], 1);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_INPUT_PORTS], 1);
     EXPECT_EQ(s.input(0)["width"], 2);
 }
 
@@ -141,8 +141,8 @@ TEST_P(Options, AddExtraBooleanPorts) {
                    Dialog{.inCodes = "[-1 3]", .outCodes = "[4]", .inWidths = "[2 2]", .outWidths = "[2]",
                           .options = row.bits});
     const json st = s.state();
-    ASSERT_EQ(st["sizes"][kSizesInputs], 2 + row.extraInput);
-    ASSERT_EQ(st["sizes"][kSizesOutputs], 1 + row.extraOutput);
+    ASSERT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 2 + row.extraInput);
+    ASSERT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 1 + row.extraOutput);
     if (row.extraInput) {
         EXPECT_EQ(s.input(2)["dtype"], 8);
         EXPECT_EQ(s.input(2)["width"], 1);
@@ -153,7 +153,7 @@ TEST_P(Options, AddExtraBooleanPorts) {
         EXPECT_EQ(s.output(1)["dtype"], 8);
         EXPECT_EQ(s.output(1)["width"], 1);
     }
-    EXPECT_EQ(st["sizes"][kSizesOptions], 0x2002) << "the options word replaces the bits, it is not ORed in";
+    EXPECT_EQ(st["sizes"][SZ_OPTIONS], 0x2002) << "the options word replaces the bits, it is not ORed in";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generic, Options,
@@ -206,10 +206,10 @@ TEST(GenericParams, NonNumericCodeListsListNoPorts) {
         auto s = sized("ZEVK_TCC_PWM", std::move(p));
         SCOPED_TRACE(host::toLiteral(codes.get()));
         const json st = s.state();
-        EXPECT_EQ(st["sizes"][kSizesInputs], 1) << "only the extra input";
-        EXPECT_EQ(st["sizes"][kSizesOutputs], 1) << "only the extra output";
+        EXPECT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 1) << "only the extra input";
+        EXPECT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 1) << "only the extra output";
         EXPECT_EQ(s.input(0)["dtype"], 8);
-        EXPECT_EQ(st["sizes"][kSizesSampleTimes], 1);
+        EXPECT_EQ(st["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
     }
 }
 
@@ -230,11 +230,11 @@ TEST_P(ParamCounts, WrongCountDeclaresTheExpectedCountOnly) {
     p.resize(static_cast<size_t>(row.given));
     auto s = sized(row.block, std::move(p));
     const json st = s.state();
-    EXPECT_EQ(st["sizes"][kSizesParams], row.expected);
-    EXPECT_EQ(st["sizes"][kSizesInputs], 0);
-    EXPECT_EQ(st["sizes"][kSizesOutputs], 0);
-    EXPECT_EQ(st["sizes"][kSizesSampleTimes], 0);
-    EXPECT_EQ(st["sizes"][kSizesOptions], 0x2000) << "the glue's bit alone";
+    EXPECT_EQ(st["sizes"][SZ_NUM_SFCN_PARAMS], row.expected);
+    EXPECT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 0);
+    EXPECT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 0);
+    EXPECT_EQ(st["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
+    EXPECT_EQ(st["sizes"][SZ_OPTIONS], 0x2000) << "the glue's bit alone";
     EXPECT_EQ(st["notTunable"], json::array());
     EXPECT_EQ(portOps(s.sizes), json::array());
     EXPECT_FALSE(s.sizes.errorStatus);
@@ -246,8 +246,8 @@ TEST_P(ParamCounts, WrongCountDeclaresTheExpectedCountOnly) {
     for (auto& a : p2) raw.push_back(a.get());
     auto v = host::commandLineSizes(block(row.block), raw).sizes();
     ASSERT_TRUE(v);
-    EXPECT_EQ((*v)[kSizesParams], row.expected);
-    EXPECT_EQ((*v)[kSizesInputs], 0);
+    EXPECT_EQ((*v)[SZ_NUM_SFCN_PARAMS], row.expected);
+    EXPECT_EQ((*v)[SZ_NUM_INPUT_PORTS], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generic, ParamCounts,
@@ -264,7 +264,7 @@ TEST(GenericParams, EightParameterBlocksNeverReadParameterSeven) {
                  .busNames = "{'BusA'}", .options = "3", .extra = extra};
         auto s = sized("ZEVK_BUS_SPI", d, withBuses());
         const json st = s.state();
-        EXPECT_EQ(st["sizes"][kSizesParams], 8);
+        EXPECT_EQ(st["sizes"][SZ_NUM_SFCN_PARAMS], 8);
         EXPECT_EQ(st["notTunable"], json::parse("[0, 1, 2, 3, 4, 5, 6, 7]"));
         for (const auto& o : s.sizes.ops) EXPECT_NE(o, json::parse(R"(["ssGetSFcnParam", 7])"));
         if (first.is_null()) first = st;
@@ -379,10 +379,10 @@ TEST(GenericBus, CommandLineQueryMakesNoRequests) {
     auto r = commandLine("ZEVK_TCC_PWM", {"[100 -7]", "[101]", "[3 1]", "[2]", "{'BusA', 'BusB'}", "0.001", "3"});
     ASSERT_FALSE(r.mexError) << *r.mexError;
     const auto v = r.sizes().value();
-    EXPECT_EQ(v[kSizesInputs], 3);
-    EXPECT_EQ(v[kSizesOutputs], 2);
-    EXPECT_EQ(v[kSizesSampleTimes], 1);
-    EXPECT_EQ(v[kSizesOptions], 0x2002);
+    EXPECT_EQ(v[SZ_NUM_INPUT_PORTS], 3);
+    EXPECT_EQ(v[SZ_NUM_OUTPUT_PORTS], 2);
+    EXPECT_EQ(v[SZ_NUM_SAMPLE_TIMES], 1);
+    EXPECT_EQ(v[SZ_OPTIONS], 0x2002);
 }
 
 TEST(GenericBus, MissingNameIsPrintedAndTheListGoesOn) {
@@ -403,7 +403,7 @@ TEST(GenericBus, MissingNameIsPrintedAndTheListGoesOn) {
     EXPECT_EQ(s.output(0)["dtype"], kNone);
     EXPECT_EQ(s.output(0)["busName"], kNone);
     EXPECT_EQ(s.output(1)["dtype"], 5);
-    EXPECT_EQ(s.state()["sizes"][kSizesSampleTimes], 1);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
 }
 
 TEST(GenericBus, NamesThatAreNotACellAreAllMissing) {
@@ -416,7 +416,7 @@ TEST(GenericBus, NamesThatAreNotACellAreAllMissing) {
         EXPECT_EQ(s.input(0)["dtype"], kNone);
         EXPECT_EQ(s.input(1)["dtype"], kNone);
         EXPECT_EQ(s.input(1)["feedthrough"], 1);
-        EXPECT_EQ(s.state()["sizes"][kSizesOptions], 0x2002);
+        EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002);
     }
 }
 
@@ -464,10 +464,10 @@ TEST(GenericBus, RegistrationFailingOnSecondOfThreeInputs) {
         ["ssSetInputPortWidth", 1, 2],
         ["request", 40, 0, "BusB"]])"));
     const json st = s.state();
-    EXPECT_EQ(st["sizes"][kSizesInputs], 3);
-    EXPECT_EQ(st["sizes"][kSizesOutputs], 0);
-    EXPECT_EQ(st["sizes"][kSizesSampleTimes], 0);
-    EXPECT_EQ(st["sizes"][kSizesOptions], 0x2000);
+    EXPECT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 3);
+    EXPECT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 0);
+    EXPECT_EQ(st["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
+    EXPECT_EQ(st["sizes"][SZ_OPTIONS], 0x2000);
     EXPECT_EQ(s.input(1)["dtype"], kNone);
     EXPECT_EQ(s.input(1)["feedthrough"], kNone);
     EXPECT_EQ(s.input(2)["width"], kNone);
@@ -481,15 +481,15 @@ TEST(GenericBus, RegistrationFailingOnAnOutput) {
                    Dialog{.inCodes = "[100]", .outCodes = "[3 100 4]", .inWidths = "[1]", .outWidths = "[1 1 1]",
                           .busNames = "{'Unknown'}", .options = "3"});
     const json st = s.state();
-    EXPECT_EQ(st["sizes"][kSizesInputs], 2);
-    EXPECT_EQ(st["sizes"][kSizesOutputs], 4);
+    EXPECT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 2);
+    EXPECT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 4);
     EXPECT_EQ(s.input(1)["dtype"], 8);
     EXPECT_EQ(s.output(0)["dtype"], 3);
     EXPECT_EQ(s.output(1)["width"], 1);
     EXPECT_EQ(s.output(1)["busName"], kNone);
     EXPECT_EQ(s.output(2)["width"], kNone);
     EXPECT_EQ(s.output(3)["dtype"], kNone) << "the extra output is not reached";
-    EXPECT_EQ(st["sizes"][kSizesSampleTimes], 0);
+    EXPECT_EQ(st["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
 }
 
 // --- port counts ------------------------------------------------------------------
@@ -508,7 +508,7 @@ TEST(GenericPortCounts, RefusedCountEndsTheMethod) {
     const json ops = portOps(s.sizes);
     EXPECT_EQ(ops.back(), json::parse(R"(["ssSetNumOutputPorts", 1])"));
     EXPECT_EQ(s.input(0)["dtype"], 0);
-    EXPECT_EQ(s.state()["sizes"][kSizesSampleTimes], 0);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
 }
 
 struct LongRow {
@@ -530,8 +530,8 @@ TEST_P(LongLists, CountEveryEntry) {
                    .options = row.options};
     auto s = sized("ZEVK_PGA", d);
     const json st = s.state();
-    ASSERT_EQ(st["sizes"][kSizesInputs], row.inputs);
-    ASSERT_EQ(st["sizes"][kSizesOutputs], row.outputs);
+    ASSERT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], row.inputs);
+    ASSERT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], row.outputs);
     const size_t last = row.entries - 1;
     EXPECT_EQ(s.input(last)["dtype"], 3);
     EXPECT_EQ(s.input(last)["width"], 2);
@@ -550,7 +550,7 @@ TEST_P(LongLists, CountEveryEntry) {
     for (auto& a : params) raw.push_back(a.get());
     const auto v = host::commandLineSizes(block("ZEVK_PGA"), raw).sizes();
     ASSERT_TRUE(v);
-    EXPECT_EQ((*v)[kSizesInputs], row.inputs) << "the standalone record counts the same";
+    EXPECT_EQ((*v)[SZ_NUM_INPUT_PORTS], row.inputs) << "the standalone record counts the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(Generic, LongLists,

@@ -49,29 +49,33 @@ std::vector<FlagRow> flagTable() {
         {105, "", kInvalidFlag},
         {107, "", ""},
         {108, kZeroCrossing, kZeroCrossing},
-        {111, unexpected("mdlSetWorkWidths"), unexpected("mdlSetWorkWidths")},
-        {112, unexpected("mdlCheckParameters"), unexpected("mdlCheckParameters")},
         {113, "", ""},
-        {114, unexpected("mdlSetOutputPortDataType"), unexpected("mdlSetOutputPortDataType")},
-        {115, unexpected("mdlSetInputPortWidth"), unexpected("mdlSetInputPortWidth")},
-        {116, unexpected("mdlSetOutputPortWidth"), unexpected("mdlSetOutputPortWidth")},
         {119, "", ""},
-        {120, unexpected("mdlSetInputPortComplexSignal"), unexpected("mdlSetInputPortComplexSignal")},
-        {121, unexpected("mdlSetOutputPortComplexSignal"), unexpected("mdlSetOutputPortComplexSignal")},
-        {122, unexpected("mdlSetInputPortSampleTime"), unexpected("mdlSetInputPortSampleTime")},
-        {123, unexpected("mdlSetOutputPortSampleTime"), unexpected("mdlSetOutputPortSampleTime")},
-        {126, unexpected("mdlSetInputPortDimensionInfo"), unexpected("mdlSetInputPortDimensionInfo")},
-        {127, unexpected("mdlSetOutputPortDimensionInfo"), unexpected("mdlSetOutputPortDimensionInfo")},
-        {128, unexpected("mdlSetInputPortFrameData"), unexpected("mdlSetInputPortFrameData")},
-        {131, unexpected("mdlSetDefaultPortDimensionInfo"), unexpected("mdlSetDefaultPortDimensionInfo")},
         {132, "", ""},
-        {133, unexpected("mdlSetDefaultPortComplexSignals"), unexpected("mdlSetDefaultPortComplexSignals")},
-        {142, unexpected("mdlInitializePropagationPass"), unexpected("mdlInitializePropagationPass")},
         {144, "Unexpected call to mdlGetSimState (MDL_SIM_STATE not defined)",
          "Unexpected call to mdlGetSimState (MDL_SIM_STATE not defined)"},
         {145, "Unexpected call to mdlSetSimState (MDL_SIM_STATE not defined)",
          "Unexpected call to mdlSetSimState (MDL_SIM_STATE not defined)"},
     };
+    // Methods neither kind of block has: the same text on both.
+    for (const auto& [flag, method] : std::initializer_list<std::pair<double, const char*>>{
+             {111.0, "mdlSetWorkWidths"},
+             {112.0, "mdlCheckParameters"},
+             {114.0, "mdlSetOutputPortDataType"},
+             {115.0, "mdlSetInputPortWidth"},
+             {116.0, "mdlSetOutputPortWidth"},
+             {120.0, "mdlSetInputPortComplexSignal"},
+             {121.0, "mdlSetOutputPortComplexSignal"},
+             {122.0, "mdlSetInputPortSampleTime"},
+             {123.0, "mdlSetOutputPortSampleTime"},
+             {126.0, "mdlSetInputPortDimensionInfo"},
+             {127.0, "mdlSetOutputPortDimensionInfo"},
+             {128.0, "mdlSetInputPortFrameData"},
+             {131.0, "mdlSetDefaultPortDimensionInfo"},
+             {133.0, "mdlSetDefaultPortComplexSignals"},
+             {142.0, "mdlInitializePropagationPass"}}) {
+        rows.push_back({flag, unexpected(method), unexpected(method)});
+    }
     // Codes without a row, fractions below a row, and values far outside.
     for (double flag : {0.0, 100.9, -3.0, 102.0, 106.0, 109.0, 110.0, 117.0, 118.0, 124.0, 125.0, 129.0, 130.0,
                         134.0, 137.0, 141.0, 143.0, 146.0, 1e10, -1e300, double(NAN), double(INFINITY)}) {
@@ -168,29 +172,23 @@ TEST(SizesQuery, ArgumentChecksInTheirOrder) {
     const std::string tooMany = withCallName("%s called with too many left hand arguments");
     const std::string notInteger = withCallName("The 4th right hand argument, FLAG, passed to %s must be an integer");
     const std::string badFlag = withCallName("Invalid flag passed to %s");
-    const std::vector<ArgumentCase> cases = {
+    std::vector<ArgumentCase> cases = {
         {1, {}, tooFew},
         {1, {"[]", "record", "[]"}, tooFew},
         {2, {"[]", "record", "[]", "0"}, tooMany},
         {2, {"[]", "record", "[]", "0.5"}, tooMany},
         {3, {"[]"}, tooFew},
-        {1, {"[]", "record", "[]", "0.5"}, notInteger},
-        {1, {"[]", "record", "[]", "[0 0]"}, notInteger},
-        {1, {"[]", "record", "[]", "[]"}, notInteger},
-        {1, {"[]", "record", "[]", "0+0i"}, notInteger},
-        {1, {"[]", "record", "[]", "'a'"}, notInteger},
-        {1, {"[]", "record", "[]", "{0}"}, notInteger},
-        {1, {"[]", "record", "[]", "true"}, notInteger},
-        {1, {"[]", "record", "[]", "NaN"}, notInteger},
-        {1, {"[]", "record", "[]", "Inf"}, notInteger},
-        {1, {"[]", "record", "[]", "2^31"}, notInteger},
-        {1, {"[]", "record", "[]", "-2^31"}, badFlag},
-        {1, {"[]", "record", "[]", "1"}, badFlag},
-        {1, {"[]", "record", "[]", "-0"}, ""},
-        {1, {"[]", "record", "[]", "int8(0)"}, ""},
-        {1, {"[]", "record", "[]", "single(0)"}, ""},
         {0, {"[]", "record", "[]", "0", "0.01"}, ""},
     };
+    // One left-hand argument and the flag argument as given.
+    const std::pair<std::vector<const char*>, std::string> byFlag[] = {
+        {{"0.5", "[0 0]", "[]", "0+0i", "'a'", "{0}", "true", "NaN", "Inf", "2^31"}, notInteger},
+        {{"-2^31", "1"}, badFlag},
+        {{"-0", "int8(0)", "single(0)"}, ""},
+    };
+    for (const auto& [flags, message] : byFlag) {
+        for (const char* flag : flags) cases.push_back({1, {"[]", "record", "[]", flag}, message});
+    }
     for (const auto& c : cases) {
         Record record(block("ZEVK_Reset"), lits({"0.01"}));
         std::vector<ArrayPtr> owned;
@@ -236,11 +234,11 @@ TEST(SizesQuery, HostRecordGetsVersionMethodsAndGlueBit) {
     auto s = sized("ZEVK_Reset", {"0.01"});
     ASSERT_FALSE(s.sizes.mexError);
     auto v = *s.sizes.sizes();
-    EXPECT_EQ(v[19], 8480229);
-    EXPECT_EQ(v[23], 0x2000);
-    EXPECT_EQ(s.state()["sizes"][23], 0x2000) << "the record keeps the glue's bit";
-    EXPECT_EQ(v[3], 1);
-    EXPECT_EQ(v[31], 0) << "the host's own registration sets no port-count flag";
+    EXPECT_EQ(v[SZ_RECORD_VERSION], 8480229);
+    EXPECT_EQ(v[SZ_OPTIONS], 0x2000);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2000) << "the record keeps the glue's bit";
+    EXPECT_EQ(v[SZ_NUM_INPUT_PORTS], 1);
+    EXPECT_EQ(v[SZ_FLAGS], 0) << "the host's own registration sets no port-count flag";
     // The name check, then the glue's request 280 before anything the block does.
     ASSERT_GE(s.sizes.ops.size(), 3u);
     EXPECT_EQ(s.sizes.ops[0], json({"ssGetModelName"}));
@@ -295,8 +293,8 @@ TEST(SizesQuery, PointerArgumentsThatAreNotALiveRecordSelectTheStandaloneRecord)
     for (const auto& [what, arg] : cases) {
         CallResult r = record.mex(1, {lit("[]").get(), arg.get(), lit("[]").get(), lit("0").get(), lit("0.01").get()});
         ASSERT_TRUE(r.sizes()) << what;
-        EXPECT_EQ((*r.sizes())[3], 1) << what << ": the standalone record ran the block";
-        EXPECT_EQ((*r.sizes())[31], 2) << what << ": standalone port-count flag";
+        EXPECT_EQ((*r.sizes())[SZ_NUM_INPUT_PORTS], 1) << what << ": the standalone record ran the block";
+        EXPECT_EQ((*r.sizes())[SZ_FLAGS], 2) << what << ": standalone port-count flag";
         EXPECT_TRUE(r.ops.empty()) << what << ": our record was not touched";
         EXPECT_TRUE(record.toJson()["methods"].empty()) << what;
     }
@@ -364,7 +362,7 @@ TEST(SizesQuery, RecordTagBeforeAnUnreadablePageIsNoRecord) {
     Record record(block("ZEVK_Reset"), lits({"0.01"}));
     CallResult r = record.mex(1, {lit("[]").get(), arg.get(), lit("[]").get(), lit("0").get(), lit("0.01").get()});
     ASSERT_TRUE(r.sizes());
-    EXPECT_EQ((*r.sizes())[31], 2) << "the standalone record answered";
+    EXPECT_EQ((*r.sizes())[SZ_FLAGS], 2) << "the standalone record answered";
     EXPECT_TRUE(r.ops.empty());
 
     // A method call on it is ignored: nobody to report to.
@@ -402,7 +400,11 @@ TEST(HostRecord, EntriesPresetToMinusOneComeBackSignedOrUnsigned) {
     ASSERT_TRUE(r.sizes());
     const std::vector<double> v = *r.sizes();
     // What the block and the glue write; every other entry keeps the preset.
-    const std::map<size_t, double> written = {{2, 0}, {3, 1}, {6, 1}, {7, 1}, {19, 8480229}};
+    const std::map<size_t, double> written = {{SZ_NUM_OUTPUT_PORTS, 0},
+                                              {SZ_NUM_INPUT_PORTS, 1},
+                                              {SZ_NUM_SAMPLE_TIMES, 1},
+                                              {SZ_NUM_SFCN_PARAMS, 1},
+                                              {SZ_RECORD_VERSION, 8480229}};
     for (size_t i = 0; i < v.size(); ++i) {
         double expected = (i >= 15 && i <= 18) || i == kOptions ? 4294967295.0 : -1.0;
         if (auto it = written.find(i); it != written.end()) expected = it->second;
@@ -453,7 +455,7 @@ TEST(CommandLine, NoLeftHandResultStillAnswers) {
     auto p = lit("0.01");
     CallResult r = host::commandLineSizes(block("ZEVK_Reset"), {p.get()}, 0);
     ASSERT_TRUE(r.sizes());
-    EXPECT_EQ((*r.sizes())[3], 1);
+    EXPECT_EQ((*r.sizes())[SZ_NUM_INPUT_PORTS], 1);
 }
 
 // The standalone record holds no more ports than our host: a longer list is
@@ -480,8 +482,8 @@ TEST(CommandLine, PortCountsAboveTheHostLimitAreRefused) {
             ASSERT_TRUE(r.sizes()) << c.block << " " << n;
             const auto v = *r.sizes();
             const bool fits = n <= size_t(kMaxPortCount);
-            EXPECT_EQ(v[3], fits ? double(n) : 0.0) << c.block << " " << n;
-            EXPECT_EQ(v[31], fits ? 2.0 : 0.0) << c.block << " " << n;
+            EXPECT_EQ(v[SZ_NUM_INPUT_PORTS], fits ? double(n) : 0.0) << c.block << " " << n;
+            EXPECT_EQ(v[SZ_FLAGS], fits ? 2.0 : 0.0) << c.block << " " << n;
             EXPECT_FALSE(r.mexError) << c.block;
         }
     }

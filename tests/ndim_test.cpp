@@ -126,7 +126,7 @@ TEST(NdimSizes, ShapeOfEachKindOfRecordOnBothSides) {
                     EXPECT_EQ(port["contiguous"], nullptr) << what;
                     EXPECT_EQ(port["feedthrough"], nullptr) << what;
                 }
-                EXPECT_EQ(s.state()["sizes"][6], 1) << what;
+                EXPECT_EQ(s.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 1) << what;
             }
         }
     }
@@ -193,7 +193,7 @@ TEST(NdimSizes, MissingBusCellAndFailedRegistration) {
         EXPECT_EQ(s.input(0)["dtype"], nullptr);
         EXPECT_EQ(s.input(0)["feedthrough"], 1);
         EXPECT_EQ(s.input(1)["dtype"], 0);
-        EXPECT_NE(s.state()["sizes"][23], 0);
+        EXPECT_NE(s.state()["sizes"][SZ_OPTIONS], 0);
     }
     {  // A name the host cannot register ends the description there.
         Dialog d;
@@ -265,8 +265,8 @@ TEST(NdimSizes, OptionsWords) {
         const std::string records = "[" + rec("0") + " " + rec("0") + "]";
         const auto v = sizesVector(c.block, {"[]", c.outCodes, "[]", records, "{}", "0.01", c.options});
         ASSERT_EQ(v.size(), 40u);
-        EXPECT_EQ(v[23], static_cast<double>(c.word | 0x2000u)) << what;
-        EXPECT_EQ(v[2], static_cast<double>(c.outputs)) << what;
+        EXPECT_EQ(v[SZ_OPTIONS], static_cast<double>(c.word | 0x2000u)) << what;
+        EXPECT_EQ(v[SZ_NUM_OUTPUT_PORTS], static_cast<double>(c.outputs)) << what;
     }
 }
 
@@ -277,8 +277,8 @@ TEST(NdimSizes, WrongParameterCountDeclaresOnlyTheCount) {
         params.resize(n < params.size() ? n : params.size());
         while (params.size() < n) params.push_back(lit("0"));
         auto s = sized(kLcd, std::move(params));
-        EXPECT_EQ(s.state()["sizes"][7], 7) << n;
-        EXPECT_EQ(s.state()["sizes"][23], 0x2000) << n;
+        EXPECT_EQ(s.state()["sizes"][SZ_NUM_SFCN_PARAMS], 7) << n;
+        EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2000) << n;
         EXPECT_FALSE(s.state()["userData"]) << n;
         EXPECT_TRUE(opsNamed(s.sizes, "ssSetNumInputPorts").empty()) << n;
         EXPECT_TRUE(s.state()["notTunable"].empty()) << n;
@@ -522,8 +522,8 @@ TEST(NdimLifecycle, CommandLineQueriesLeaveNothingBehind) {
                                    {"[0 1]", "[]", records, "[]", "{}", "0.01", "1"});
         ASSERT_FALSE(r.mexError) << *r.mexError;
         ASSERT_TRUE(r.sizes());
-        ASSERT_EQ((*r.sizes())[3], 3);
-        ASSERT_EQ((*r.sizes())[23], 0x2003006);
+        ASSERT_EQ((*r.sizes())[SZ_NUM_INPUT_PORTS], 3);
+        ASSERT_EQ((*r.sizes())[SZ_OPTIONS], 0x2003006);
     }
 }
 

@@ -33,7 +33,7 @@ TEST(PwmHighSpeed, TriggerWorkVectorsAndTheirNames) {
     EXPECT_EQ(s.state()["dwork"], json({work("Trig1Idx", 1, 7), work("Trig2List", 4, 5),
                                         work("ZEVK_undefined3", 0, 0)}));
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumDWork"), std::vector<json>({{"ssSetNumDWork", 3}}));
-    EXPECT_EQ(s.state()["sizes"][28], 3);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_DWORK], 3);
     // The host holds on to the block's own text, not a copy.
     const SimStruct* S = s->raw();
     EXPECT_STREQ(S->dwork[0].name, "Trig1Idx");
@@ -82,8 +82,8 @@ TEST(PwmHighSpeed, HostAcceptingFewerWorkVectors) {
     for (const char* op : {"ssSetDWorkName", "ssSetDWorkWidth", "ssSetDWorkDataType", "ssSetDWorkUsageType"}) {
         EXPECT_EQ(opsNamed(s.sizes, op).size(), 2u) << op;
     }
-    EXPECT_EQ(s.state()["sizes"][2], 0);
-    EXPECT_EQ(s.state()["sizes"][23], 0x2002u);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_OUTPUT_PORTS], 0);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002u);
 
     HostOptions none;
     none.maxDWork = 0;
@@ -102,7 +102,7 @@ TEST(PwmHighSpeed, HostWithoutWorkVectorRegistration) {
     }
     EXPECT_FALSE(s.state()["userData"]);
     EXPECT_EQ(s.input(0)["width"], 4);
-    EXPECT_EQ(s.state()["sizes"][23], 0x2002u);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002u);
 }
 
 TEST(PwmHighSpeed, NoWorkVectorsListed) {
@@ -169,7 +169,7 @@ TEST(PwmHighSpeed, OptionBitsAddBooleanPorts) {
 
 TEST(PwmHighSpeed, WrongCountAndRefusedPorts) {
     auto seven = sized(kBlock, {"0.01", "[]", "[]", "[]", "[]", "[7]", "[1]"});
-    EXPECT_EQ(seven.state()["sizes"][7], 8);
+    EXPECT_EQ(seven.state()["sizes"][SZ_NUM_SFCN_PARAMS], 8);
     EXPECT_TRUE(opsNamed(seven.sizes, "ssSetNumDWork").empty());
     EXPECT_FALSE(seven.state()["userData"]);
 
@@ -178,8 +178,8 @@ TEST(PwmHighSpeed, WrongCountAndRefusedPorts) {
     auto refused = sized(kBlock, {"0.01", "[1]", "[1]", "[1]", "[1]", "[7]", "[1]", "0"}, host);
     EXPECT_EQ(refused.state()["dwork"], json({work("Trig1Idx", 1, 7)}));
     EXPECT_TRUE(opsNamed(refused.sizes, "ssSetNumOutputPorts").empty());
-    EXPECT_EQ(refused.state()["sizes"][6], 0);
-    EXPECT_EQ(refused.state()["sizes"][23], 0x2000u);
+    EXPECT_EQ(refused.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
+    EXPECT_EQ(refused.state()["sizes"][SZ_OPTIONS], 0x2000u);
 }
 
 // The names live until terminate; a second sizes query replaces them.
@@ -216,10 +216,7 @@ TEST(PwmHighSpeed, RepeatedCommandLineQueries) {
         CallResult r = commandLine(kBlock, {"0.01", "[1 2]", "[3]", "[4 4]", "[2]", types, widths, "3"});
         ASSERT_FALSE(r.mexError) << *r.mexError;
         const auto v = r.sizes().value();
-        EXPECT_EQ(v[28], 0);
-        EXPECT_EQ(v[3], 3);
-        EXPECT_EQ(v[2], 2);
-        EXPECT_EQ(v[23], 0x2002);
+        expectSizes(v, {{SZ_NUM_DWORK, 0}, {SZ_NUM_INPUT_PORTS, 3}, {SZ_NUM_OUTPUT_PORTS, 2}, {SZ_OPTIONS, 0x2002}});
     }
 }
 

@@ -58,10 +58,7 @@ TEST(Decoder32, CommandLineQueryGives38Numbers) {
     // Wrong parameter count: the expected count, no ports, the glue's bit.
     auto few = sizesVector(kBlock, {"0.01"});
     ASSERT_EQ(few.size(), 38u);
-    EXPECT_EQ(few[7], 4);
-    EXPECT_EQ(few[3], 0);
-    EXPECT_EQ(few[19], 5200229);
-    EXPECT_EQ(few[23], 0x2000);
+    expectSizes(few, {{SZ_NUM_SFCN_PARAMS, 4}, {SZ_NUM_INPUT_PORTS, 0}, {SZ_RECORD_VERSION, 5200229}, {SZ_OPTIONS, 0x2000}});
 }
 
 TEST(Decoder32, HostQueryThroughTwoRowPointer) {
@@ -72,8 +69,8 @@ TEST(Decoder32, HostQueryThroughTwoRowPointer) {
 
     ASSERT_FALSE(s.sizes.mexError);
     expectDecoderSizes(s.sizes.sizes().value_or(std::vector<double>{}));
-    EXPECT_EQ(s.state()["sizes"][19], 5200229);
-    EXPECT_EQ(s.state()["sizes"][23], 0x2002);
+    EXPECT_EQ(s.state()["sizes"][SZ_RECORD_VERSION], 5200229);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002);
     // No generic call 280, although this host has a block link and serves requests.
     EXPECT_TRUE(opsNamed(s.sizes, "request").empty());
     EXPECT_EQ(s.sizes.ops.at(1), json({"ssSetNumSFcnParams", 4}));
@@ -105,7 +102,7 @@ TEST(Decoder32, RowOneIsTheAddressAsSigned32BitValue) {
         auto p = pointerRows({double(address) + offset, 5200229});
         CallResult r = sizesWithPointer(record, p.get());
         EXPECT_EQ(!r.ops.empty(), ours) << offset;
-        EXPECT_EQ(record.toJson()["sizes"][19], ours ? 5200229 : 0) << offset;
+        EXPECT_EQ(record.toJson()["sizes"][SZ_RECORD_VERSION], ours ? 5200229 : 0) << offset;
     }
 }
 
@@ -129,7 +126,7 @@ TEST(Decoder32, OtherPointerFormsSelectTheStandaloneRecord) {
         EXPECT_EQ(v.at(31), 2) << what << ": port-count flag of the standalone record";
         EXPECT_TRUE(r.ops.empty()) << what << ": our record was not touched";
         EXPECT_TRUE(record.toJson()["methods"].empty()) << what;
-        EXPECT_EQ(record.toJson()["sizes"][19], 0) << what;
+        EXPECT_EQ(record.toJson()["sizes"][SZ_RECORD_VERSION], 0) << what;
     }
 }
 

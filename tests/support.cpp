@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "glue/protocol.h"
 #include "tests/block_names.h"
 #include "tools/zevk/literal.h"
 
@@ -60,6 +61,19 @@ std::vector<double> sizesVector(const std::string& name, std::initializer_list<s
     CallResult r = commandLine(name, params);
     EXPECT_FALSE(r.mexError) << *r.mexError;
     return r.sizes().value_or(std::vector<double>{});
+}
+
+void expectSizes(const json& sizes, std::initializer_list<SizesValue> expected) {
+    for (const SizesValue& e : expected) {
+        const SizesEntry* entry = findSizesEntry(e.index);
+        const char* name = entry ? entry->name : "unnamed entry";
+        ASSERT_LT(static_cast<size_t>(e.index), sizes.size()) << name;
+        EXPECT_EQ(sizes[static_cast<size_t>(e.index)], e.value) << "sizes entry " << e.index << ", " << name;
+    }
+}
+
+void expectSizes(const std::vector<double>& sizes, std::initializer_list<SizesValue> expected) {
+    expectSizes(json(sizes), expected);
 }
 
 std::vector<json> opsNamed(const CallResult& r, std::string_view op) {

@@ -47,6 +47,16 @@ CallResult commandLine(const std::string& name, std::initializer_list<std::strin
 // Its sizes vector; fails the test on a MEX error.
 std::vector<double> sizesVector(const std::string& name, std::initializer_list<std::string_view> params);
 
+// An entry of the sizes block and the value a test expects there.
+struct SizesValue {
+    int index;
+    json value;  // any number; compared by value
+};
+// Checks the listed entries of a sizes vector, or of a record's "sizes",
+// each failure naming its entry.
+void expectSizes(const std::vector<double>& sizes, std::initializer_list<SizesValue> expected);
+void expectSizes(const json& sizes, std::initializer_list<SizesValue> expected);
+
 // The ops of a call whose name is `op`, e.g. all "ssSetInputPortDataType".
 std::vector<json> opsNamed(const CallResult& r, std::string_view op);
 

@@ -66,7 +66,7 @@ TEST(Interrupt, TimingSourceSelectsTheTimerRequests) {
         EXPECT_EQ(async["timerDataType"], row.timerDataType) << label;
         // A refused source still declares the priority and the options word.
         EXPECT_EQ(async["priorities"], json({-300})) << label;
-        EXPECT_EQ(s.state()["sizes"][23], 0x10002022u) << label;
+        EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x10002022u) << label;
         EXPECT_EQ(s.sizes.errorStatus.value_or(""), row.refused ? kTimingSource : "") << label;
     }
 }
@@ -94,8 +94,8 @@ TEST(Interrupt, OptionsSelectorComparesExactlyWithOne) {
         ASSERT_EQ(set.size(), 1u) << param;
         EXPECT_EQ(set[0][1], options) << param;
         // The glue adds its own bit to what the block declared.
-        EXPECT_EQ(s.state()["sizes"][23], options | 0x2000u) << param;
-        EXPECT_EQ(s.sizes.sizes().value()[23], options | 0x2000u) << param;
+        EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], options | 0x2000u) << param;
+        EXPECT_EQ(s.sizes.sizes().value()[SZ_OPTIONS], options | 0x2000u) << param;
     }
 }
 
@@ -103,19 +103,23 @@ TEST(Interrupt, CountsPortsAndSizesFlags) {
     auto s = sized("ZEVK_Interrupt", interruptParams("32", "1", "2", "0.001", "1"));
     const json state = s.state();
     const json& sizes = state["sizes"];
-    EXPECT_EQ(sizes[7], 9);
+    EXPECT_EQ(sizes[SZ_NUM_SFCN_PARAMS], 9);
     EXPECT_EQ(state["notTunable"], json({0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(sizes[3], 0);
-    EXPECT_EQ(sizes[2], 1);
+    EXPECT_EQ(sizes[SZ_NUM_INPUT_PORTS], 0);
+    EXPECT_EQ(sizes[SZ_NUM_OUTPUT_PORTS], 1);
     EXPECT_EQ(s.output(0)["width"], 1);
     EXPECT_EQ(s.output(0)["dtype"], 9);
-    EXPECT_EQ(sizes[6], 1);
-    for (auto [entry, value] : {std::pair{0, 0}, {1, 0}, {8, 1}, {9, 0}, {10, 1}, {20, 0}, {22, 0}}) {
-        EXPECT_EQ(sizes[static_cast<size_t>(entry)], value) << "entry " << entry;
-    }
+    EXPECT_EQ(sizes[SZ_NUM_SAMPLE_TIMES], 1);
+    expectSizes(sizes, {{SZ_NUM_CONT_STATES, 0},
+                        {SZ_NUM_DISC_STATES, 0},
+                        {SZ_NUM_IWORK, 1},
+                        {SZ_NUM_RWORK, 0},
+                        {SZ_NUM_PWORK, 1},
+                        {SZ_NUM_NONSAMPLED_ZCS, 0},
+                        {SZ_NUM_MODES, 0}});
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumContStates").size(), 1u);
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumDiscStates").size(), 1u);
-    EXPECT_EQ(sizes[31], 1u << 20);
+    EXPECT_EQ(sizes[SZ_FLAGS], 1u << 20);
     // Nothing before the sample-time call.
     EXPECT_EQ(state["sampleTimes"], json::array());
     EXPECT_EQ(state["callSystemOutputs"], json::array());
@@ -168,12 +172,12 @@ TEST(IdleTask, DeclaresTheSameWhateverItsParametersHold) {
         auto s = sized("ZEVK_IdleTask", std::move(arrays));
         const json state = s.state();
         EXPECT_FALSE(s.sizes.errorStatus);
-        EXPECT_EQ(state["sizes"][7], 4);
+        EXPECT_EQ(state["sizes"][SZ_NUM_SFCN_PARAMS], 4);
         EXPECT_EQ(state["notTunable"], json({0, 1, 2, 3}));
         EXPECT_EQ(state["async"], json({{"timeSource", 0}, {"resolution", nullptr}, {"timerDataType", nullptr},
                                         {"priorities", {-50}}}));
         EXPECT_EQ(requestCodes(s.sizes), std::vector<int>({88, 54}));
-        EXPECT_EQ(state["sizes"][23], 0x10002022u);
+        EXPECT_EQ(state["sizes"][SZ_OPTIONS], 0x10002022u);
         EXPECT_EQ(s.output(0)["dtype"], 9);
         EXPECT_EQ(s.output(0)["width"], 1);
         for (int entry : {8, 9, 10, 20, 22}) EXPECT_EQ(state["sizes"][static_cast<size_t>(entry)], 0) << entry;
@@ -210,7 +214,7 @@ TEST(TaskBlocks, RefusedPortCountStopsBeforeTheTaskAttributes) {
         EXPECT_TRUE(requestCodes(s.sizes).empty());
         EXPECT_TRUE(opsNamed(s.sizes, "ssSetOptions").empty());
         EXPECT_TRUE(opsNamed(s.sizes, "ssSetSizesFlagsField").empty());
-        EXPECT_EQ(s.state()["sizes"][6], 0);
+        EXPECT_EQ(s.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 0);
     }
 }
 
@@ -225,8 +229,8 @@ TEST(TaskBlocks, HostWithoutGenericEntry) {
         EXPECT_TRUE(opsNamed(s->sizes, "request").empty());
         EXPECT_EQ(s->state()["async"], json({{"timeSource", nullptr}, {"resolution", nullptr},
                                              {"timerDataType", nullptr}, {"priorities", nullptr}}));
-        EXPECT_EQ(s->state()["sizes"][23], 0x10002022u);
-        EXPECT_EQ(s->state()["sizes"][2], 1);
+        EXPECT_EQ(s->state()["sizes"][SZ_OPTIONS], 0x10002022u);
+        EXPECT_EQ(s->state()["sizes"][SZ_NUM_OUTPUT_PORTS], 1);
         EXPECT_FALSE(s->sizes.errorStatus);
     }
 }
@@ -234,20 +238,20 @@ TEST(TaskBlocks, HostWithoutGenericEntry) {
 TEST(TaskBlocks, CommandLineSizesVector) {
     const auto v = sizesVector("ZEVK_Interrupt", {"0", "0", "0", "0", "32", "1", "2", "0.001", "0.5"});
     ASSERT_EQ(v.size(), 40u);
-    EXPECT_EQ(v[3], 0);
-    EXPECT_EQ(v[2], 1);
-    EXPECT_EQ(v[6], 1);
-    EXPECT_EQ(v[7], 9);
-    EXPECT_EQ(v[8], 1);
-    EXPECT_EQ(v[10], 1);
-    EXPECT_EQ(v[23], 0x10002022u);
+    expectSizes(v, {{SZ_NUM_INPUT_PORTS, 0},
+                    {SZ_NUM_OUTPUT_PORTS, 1},
+                    {SZ_NUM_SAMPLE_TIMES, 1},
+                    {SZ_NUM_SFCN_PARAMS, 9},
+                    {SZ_NUM_IWORK, 1},
+                    {SZ_NUM_PWORK, 1},
+                    {SZ_OPTIONS, 0x10002022u}});
     // Bit 20 of the block and the standalone record's port-count bit.
-    EXPECT_EQ(v[31], (1u << 20) | SZ_FLAG_PORT_COUNT);
+    EXPECT_EQ(v[SZ_FLAGS], (1u << 20) | SZ_FLAG_PORT_COUNT);
 
     const auto plain = sizesVector("ZEVK_Interrupt", {"0", "0", "0", "0", "32", "0", "7", "0", "0"});
-    EXPECT_EQ(plain[23], 98u | 0x2000u);
+    EXPECT_EQ(plain[SZ_OPTIONS], 98u | 0x2000u);
     const auto idle = sizesVector("ZEVK_IdleTask", {"0", "0", "0", "0"});
-    EXPECT_EQ(idle[23], 0x10002022u);
+    EXPECT_EQ(idle[SZ_OPTIONS], 0x10002022u);
     EXPECT_EQ(idle[8], 0);
     EXPECT_EQ(idle[10], 0);
     // The refused timing source raises nothing on the command line.

@@ -62,10 +62,10 @@ void expectProposals(const std::string& name, std::initializer_list<std::string_
 
 TEST(UartRx, LeadingPortLayoutAndDefaults) {
     auto s = sized("ZEVK_UART_Rx", {"0.01", "1", "-1", "2"});
-    EXPECT_EQ(s.state()["sizes"][3], 0);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_INPUT_PORTS], 0);
     EXPECT_EQ(shapes(s, "outputs"), json({port(1, -1), port(-1, 3), port(1, 8)}));
-    EXPECT_EQ(s.state()["sizes"][23], 0x2002u);
-    EXPECT_EQ(s.state()["sizes"][6], 1);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002u);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
     EXPECT_TRUE(s.state()["dimensionMethods"]);
 
     CallResult dims = s->method(131);
@@ -185,7 +185,7 @@ TEST(UartTx, LeadingInputLayout) {
     EXPECT_EQ(inputs[1]["contiguous"], 1);
     EXPECT_TRUE(inputs[0]["contiguous"].is_null());
     EXPECT_EQ(s.state()["outputs"], json::array());
-    EXPECT_EQ(s.state()["sizes"][23], 0x2002u);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002u);
     EXPECT_FALSE(s.state()["dimensionMethods"]);
 
     s->method(132);
@@ -266,8 +266,8 @@ TEST(UartTxMatlab, OneDynamicInputPerElement) {
     EXPECT_EQ(shapes(s, "inputs"), json({port(-1, -1), port(-1, -1), port(-1, -1)}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(s.input(static_cast<size_t>(i))["feedthrough"], 1);
     EXPECT_EQ(opsNamed(s.sizes, "ssSetNumOutputPorts"), std::vector<json>({{"ssSetNumOutputPorts", 0}}));
-    EXPECT_EQ(s.state()["sizes"][23], 0x2002u);
-    EXPECT_EQ(s.state()["sizes"][6], 1);
+    EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2002u);
+    EXPECT_EQ(s.state()["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
 
     s->method(113, 1, 0);  // double
     s->method(132);
@@ -293,7 +293,7 @@ TEST(UartTxMatlab, PortCountIsNotLimitedToEightBits) {
     EXPECT_FALSE(s->method(113, 299, 3).errorStatus);
     auto none = sized("ZEVK_UART_TxMatlab", {"0.01", "[]"});
     EXPECT_EQ(none.state()["inputs"], json::array());
-    EXPECT_EQ(none.state()["sizes"][23], 0x2002u);
+    EXPECT_EQ(none.state()["sizes"][SZ_OPTIONS], 0x2002u);
 }
 
 // --- all three ---------------------------------------------------------------
@@ -310,9 +310,9 @@ TEST(Uart, WrongParameterCountOrRefusedPorts) {
         for (auto p : c.params) params.push_back(lit(p));
         params.push_back(lit("0"));
         auto extra = sized(c.name, std::move(params));
-        EXPECT_EQ(extra.state()["sizes"][7], static_cast<int>(c.params.size())) << c.name;
+        EXPECT_EQ(extra.state()["sizes"][SZ_NUM_SFCN_PARAMS], static_cast<int>(c.params.size())) << c.name;
         EXPECT_TRUE(opsNamed(extra.sizes, "ssSetNumInputPorts").empty()) << c.name;
-        EXPECT_EQ(extra.state()["sizes"][23], 0x2000u) << c.name;
+        EXPECT_EQ(extra.state()["sizes"][SZ_OPTIONS], 0x2000u) << c.name;
 
         for (bool refuseInputs : {true, false}) {
             HostOptions host;
@@ -322,24 +322,18 @@ TEST(Uart, WrongParameterCountOrRefusedPorts) {
             auto s = sized(c.name, std::move(again), host);
             EXPECT_EQ(opsNamed(s.sizes, "ssSetNumOutputPorts").size(), refuseInputs ? 0u : 1u) << c.name;
             EXPECT_TRUE(opsNamed(s.sizes, "ssSetNumSampleTimes").empty()) << c.name;
-            EXPECT_EQ(s.state()["sizes"][23], 0x2000u) << c.name;
+            EXPECT_EQ(s.state()["sizes"][SZ_OPTIONS], 0x2000u) << c.name;
         }
     }
 }
 
 TEST(Uart, CommandLineSizesVectors) {
     const auto rx = sizesVector("ZEVK_UART_Rx", {"0.01", "1", "-1", "3"});
-    EXPECT_EQ(rx[3], 1);
-    EXPECT_EQ(rx[2], 3);
-    EXPECT_EQ(rx[7], 4);
-    EXPECT_EQ(rx[23], 0x2002);
+    expectSizes(rx, {{SZ_NUM_INPUT_PORTS, 1}, {SZ_NUM_OUTPUT_PORTS, 3}, {SZ_NUM_SFCN_PARAMS, 4}, {SZ_OPTIONS, 0x2002}});
     const auto tx = sizesVector("ZEVK_UART_Tx", {"0.01", "3", "1", "1"});
-    EXPECT_EQ(tx[3], 3);
-    EXPECT_EQ(tx[2], 2);
+    expectSizes(tx, {{SZ_NUM_INPUT_PORTS, 3}, {SZ_NUM_OUTPUT_PORTS, 2}});
     const auto txm = sizesVector("ZEVK_UART_TxMatlab", {"0.01", "[1 2 3 4]"});
-    EXPECT_EQ(txm[3], 4);
-    EXPECT_EQ(txm[2], 0);
-    EXPECT_EQ(txm[7], 2);
+    expectSizes(txm, {{SZ_NUM_INPUT_PORTS, 4}, {SZ_NUM_OUTPUT_PORTS, 0}, {SZ_NUM_SFCN_PARAMS, 2}});
 }
 
 }  // namespace
