@@ -1,5 +1,5 @@
 // ZEVK_Reset: a sink that takes any signal; parameter 0 is its sample time.
-#include "glue/block.h"
+#include "blocks/input_typed.h"
 #include "glue/params.h"
 #include "glue/protocol.h"
 #include "glue/ssops.h"
@@ -31,8 +31,4 @@ void mdlSetDefaultPortDataTypes(SimStruct* S) {
 
 }  // namespace
 
-ZEVK_BLOCK(ZEVK_Reset, 0,
-           {.initializeSizes = mdlInitializeSizes,
-            .update = true,
-            .setInputPortDataType = mdlSetInputPortDataType,
-            .setDefaultPortDataTypes = mdlSetDefaultPortDataTypes});
+ZEVK_INPUT_TYPED_BLOCK(ZEVK_Reset);

@@ -2,8 +2,8 @@
 // 1 option bits (0: boolean input after the data port, 1: boolean output),
 // 2 leading scalar input ahead of the data port (exactly 1), 3 uint16
 // scalar output 0 (exactly 1).
+#include "blocks/input_typed.h"
 #include "blocks/uart.h"
-#include "glue/block.h"
 
 namespace {
 
@@ -65,8 +65,4 @@ void mdlSetDefaultPortDataTypes(SimStruct* S) {
 
 }  // namespace
 
-ZEVK_BLOCK(ZEVK_UART_Tx, 0,
-           {.initializeSizes = mdlInitializeSizes,
-            .update = true,
-            .setInputPortDataType = mdlSetInputPortDataType,
-            .setDefaultPortDataTypes = mdlSetDefaultPortDataTypes});
+ZEVK_INPUT_TYPED_BLOCK(ZEVK_UART_Tx);

@@ -1,7 +1,7 @@
 // ZEVK_UART_TxMatlab: a transmit block taking any number of signals of open
 // size and type. Parameters: 0 sample time, 1 one element per input port.
+#include "blocks/input_typed.h"
 #include "blocks/uart.h"
-#include "glue/block.h"
 
 namespace {
 
@@ -40,8 +40,4 @@ void mdlSetDefaultPortDataTypes(SimStruct* S) {
 
 }  // namespace
 
-ZEVK_BLOCK(ZEVK_UART_TxMatlab, 0,
-           {.initializeSizes = mdlInitializeSizes,
-            .update = true,
-            .setInputPortDataType = mdlSetInputPortDataType,
-            .setDefaultPortDataTypes = mdlSetDefaultPortDataTypes});
+ZEVK_INPUT_TYPED_BLOCK(ZEVK_UART_TxMatlab);

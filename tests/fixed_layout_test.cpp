@@ -21,48 +21,36 @@ struct Member {
     int64_t options;
 };
 
-// The inputs' attributes followed by real, accepts expression and required
-// contiguous, as some members add them.
-Ops realExprContiguous(Ops attrs) {
-    attrs.insert(attrs.end(), {{"ssSetInputPortComplexSignal", 0},
-                               {"ssSetInputPortAcceptExprInRTW", 1},
-                               {"ssSetInputPortRequiredContiguous", 1}});
+// What every typed input gets after width and data type: direct
+// feedthrough, the optimisation option, overwritable and, for some members,
+// real, accepts expression and required contiguous.
+Ops inputAttrs(int feedthrough, int optim, bool realExprContiguous = false) {
+    Ops attrs = {{"ssSetInputPortDirectFeedThrough", feedthrough},
+                 {"ssSetInputPortOptimOpts", optim},
+                 {"ssSetInputPortOverWritable", 1}};
+    if (realExprContiguous) {
+        attrs.insert(attrs.end(), {{"ssSetInputPortComplexSignal", 0},
+                                   {"ssSetInputPortAcceptExprInRTW", 1},
+                                   {"ssSetInputPortRequiredContiguous", 1}});
+    }
     return attrs;
 }
 
 // The member table, for a dialog with typed outputs.
 const std::vector<Member>& members() {
     static const std::vector<Member> table = {
-        {{"ZEVK_OC_SW", "ZEVK_IC", "ZEVK_QDEC_QORx"},
-         4,
-         {{"ssSetInputPortDirectFeedThrough", 1}, {"ssSetInputPortOptimOpts", 2}, {"ssSetInputPortOverWritable", 1}},
-         {{"ssSetOutputPortOptimOpts", 2}},
-         2},
+        {{"ZEVK_OC_SW", "ZEVK_IC", "ZEVK_QDEC_QORx"}, 4, inputAttrs(1, 2), {{"ssSetOutputPortOptimOpts", 2}}, 2},
         {{"ZEVK_Digital_Input", "ZEVK_Digital_Output_Read"},
          4,
-         {{"ssSetInputPortDirectFeedThrough", 1}, {"ssSetInputPortOptimOpts", 1}, {"ssSetInputPortOverWritable", 1}},
+         inputAttrs(1, 1),
          {{"ssSetOutputPortComplexSignal", 0},
           {"ssSetOutputPortOptimOpts", 1},
           {"ssSetOutputPortOutputExprInRTW", 1}},
          2},
-        {{"ZEVK_ADC"},
-         5,
-         {{"ssSetInputPortDirectFeedThrough", 1}, {"ssSetInputPortOptimOpts", 2}, {"ssSetInputPortOverWritable", 1}},
-         {{"ssSetOutputPortOptimOpts", 0}},
-         2},
-        {{"ZEVK_Digital_Output_Write"},
-         4,
-         realExprContiguous(
-             {{"ssSetInputPortDirectFeedThrough", 1}, {"ssSetInputPortOptimOpts", 1}, {"ssSetInputPortOverWritable", 1}}),
-         {{"ssSetOutputPortOptimOpts", 1}},
-         0x2001006},
+        {{"ZEVK_ADC"}, 5, inputAttrs(1, 2), {{"ssSetOutputPortOptimOpts", 0}}, 2},
+        {{"ZEVK_Digital_Output_Write"}, 4, inputAttrs(1, 1, true), {{"ssSetOutputPortOptimOpts", 1}}, 0x2001006},
         // With outputs listed its inputs lose direct feedthrough.
-        {{"ZEVK_Digital_Output"},
-         4,
-         realExprContiguous(
-             {{"ssSetInputPortDirectFeedThrough", 0}, {"ssSetInputPortOptimOpts", 2}, {"ssSetInputPortOverWritable", 1}}),
-         {{"ssSetOutputPortOptimOpts", 1}},
-         0x2001006},
+        {{"ZEVK_Digital_Output"}, 4, inputAttrs(0, 2, true), {{"ssSetOutputPortOptimOpts", 1}}, 0x2001006},
     };
     return table;
 }
@@ -243,16 +231,14 @@ TEST(FixedLayout, ExtraBooleanPortsCarryNoMemberAttribute) {
     for (const Member& m : members()) {
         const std::string& name = m.blocks.front();
         auto s = sizedWith(name, dialog(m.params, {"0.01", "[]", "[]", "3"}, "[]"));
+        SCOPED_TRACE(name);
         json in = s.input(0);
-        EXPECT_EQ(in["dtype"], 8) << name;
-        EXPECT_EQ(in["width"], 1) << name;
-        EXPECT_EQ(in["feedthrough"], 1) << name;
+        expectExtraInput(in);
         for (const char* attr : {"optim", "overwritable", "complex", "acceptExpr", "contiguous"}) {
             EXPECT_TRUE(in[attr].is_null()) << name << " extra input " << attr;
         }
         json out = s.output(0);
-        EXPECT_EQ(out["dtype"], 8) << name;
-        EXPECT_EQ(out["width"], 1) << name;
+        expectExtraOutput(out);
         for (const char* attr : {"optim", "complex", "outputExpr"}) {
             EXPECT_TRUE(out[attr].is_null()) << name << " extra output " << attr;
         }
@@ -342,9 +328,9 @@ TEST(FixedLayout, ListsLongerThan255EntriesAreNotCut) {
     ASSERT_EQ(state["inputs"].size(), 301u);
     ASSERT_EQ(state["outputs"].size(), 301u);
     EXPECT_EQ(state["inputs"][299]["dtype"], 3);
-    EXPECT_EQ(state["inputs"][300]["dtype"], 8);
+    expectExtraInput(state["inputs"][300]);
     EXPECT_EQ(state["outputs"][299]["width"], 2);
-    EXPECT_EQ(state["outputs"][300]["dtype"], 8);
+    expectExtraOutput(state["outputs"][300]);
     EXPECT_EQ(state["sizes"][SZ_NUM_SAMPLE_TIMES], 1);
 
     // A count beyond what the host holds is refused by the host, and the method stops there.
@@ -362,7 +348,8 @@ TEST(FixedLayout, ListsLongerThan255EntriesAreNotCut) {
 TEST(FixedLayout, CommandLineQueryOnTheStandaloneRecord) {
     auto v = sizesVector("ZEVK_Digital_Output_Write", {"0.01", "[8 8]", "[]", "1"});
     ASSERT_EQ(v.size(), 40u);
-    expectSizes(v, {{SZ_NUM_INPUT_PORTS, 3}, {SZ_NUM_OUTPUT_PORTS, 0}, {SZ_OPTIONS, 0x2001006 | 0x2000}, {SZ_FLAGS, 2}});
+    expectSizes(v,
+                {{SZ_NUM_INPUT_PORTS, 3}, {SZ_NUM_OUTPUT_PORTS, 0}, {SZ_OPTIONS, 0x2001006 | 0x2000}, {SZ_FLAGS, 2}});
 
     // The 32-bit build's 2-row pointer argument is no pointer to this build.
     Record record(block("ZEVK_QDEC_QORx"), lits({"0.01", "[3 5]", "7", "3"}));

@@ -20,6 +20,23 @@ HostOptions withBuses() {
     return o;
 }
 
+// The ops that make input `port` a port of bus `name`, registered as `id`.
+json busInputOps(int port, const char* name, int id) {
+    return json::array({json::array({"request", 40, port, name}),
+                        json::array({"ssSetInputPortDataType", port, id}),
+                        json::array({"request", 86, port, true}),
+                        json::array({"request", 129, port, 1}),
+                        json::array({"ssSetInputPortRequiredContiguous", port, 1}),
+                        json::array({"ssSetInputPortDirectFeedThrough", port, 1})});
+}
+
+// The ops of the lists one after the other.
+json joined(std::initializer_list<json> lists) {
+    json all = json::array();
+    for (const json& list : lists) all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
 // --- type codes ---------------------------------------------------------------
 
 struct CodeRow {
@@ -144,15 +161,10 @@ TEST_P(Options, AddExtraBooleanPorts) {
     ASSERT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 2 + row.extraInput);
     ASSERT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 1 + row.extraOutput);
     if (row.extraInput) {
-        EXPECT_EQ(s.input(2)["dtype"], 8);
-        EXPECT_EQ(s.input(2)["width"], 1);
-        EXPECT_EQ(s.input(2)["feedthrough"], 1);
+        expectExtraInput(s.input(2));
         EXPECT_EQ(s.input(2)["contiguous"], kNone);
     }
-    if (row.extraOutput) {
-        EXPECT_EQ(s.output(1)["dtype"], 8);
-        EXPECT_EQ(s.output(1)["width"], 1);
-    }
+    if (row.extraOutput) expectExtraOutput(s.output(1));
     EXPECT_EQ(st["sizes"][SZ_OPTIONS], 0x2002) << "the options word replaces the bits, it is not ORed in";
 }
 
@@ -281,15 +293,9 @@ TEST(GenericBus, FullHostSetsUpBothDirections) {
     for (const char* name : {"ZEVK_TCC_PWM", "ZEVK_PGA"}) {
         auto s = sized(name, kBusDialog, withBuses());
         SCOPED_TRACE(name);
-        EXPECT_EQ(portOps(s.sizes), json::parse(R"([
-            ["ssSetNumInputPorts", 2],
-            ["ssSetInputPortWidth", 0, 3],
-            ["request", 40, 0, "BusA"],
-            ["ssSetInputPortDataType", 0, 40],
-            ["request", 86, 0, true],
-            ["request", 129, 0, 1],
-            ["ssSetInputPortRequiredContiguous", 0, 1],
-            ["ssSetInputPortDirectFeedThrough", 0, 1],
+        EXPECT_EQ(portOps(s.sizes),
+                  joined({json::parse(R"([["ssSetNumInputPorts", 2], ["ssSetInputPortWidth", 0, 3]])"),
+                          busInputOps(0, "BusA", 40), json::parse(R"([
             ["ssSetInputPortDataType", 1, 8], ["ssSetInputPortWidth", 1, 1], ["ssSetInputPortDirectFeedThrough", 1, 1],
             ["ssSetNumOutputPorts", 2],
             ["ssSetOutputPortWidth", 0, 2],
@@ -300,7 +306,7 @@ TEST(GenericBus, FullHostSetsUpBothDirections) {
             ["request", 130, 0, 1],
             ["ssSetOutputPortDataType", 1, 8], ["ssSetOutputPortWidth", 1, 1],
             ["ssSetNumSampleTimes", 1],
-            ["ssSetOptions", 2]])"));
+            ["ssSetOptions", 2]])")}));
         EXPECT_EQ(s.input(0)["busAsStruct"], true);
         EXPECT_EQ(s.input(0)["busMode"], 1);
         EXPECT_EQ(s.input(0)["contiguous"], 1);
@@ -452,17 +458,10 @@ TEST(GenericBus, RegistrationFailingOnSecondOfThreeInputs) {
                    Dialog{.inCodes = "[100 101 102]", .outCodes = "[0]", .inWidths = "[1 2 3]", .outWidths = "[1]",
                           .busNames = "{'BusA', 'BusB', 'BusC'}"},
                    o);
-    EXPECT_EQ(portOps(s.sizes), json::parse(R"([
-        ["ssSetNumInputPorts", 3],
-        ["ssSetInputPortWidth", 0, 1],
-        ["request", 40, 0, "BusA"],
-        ["ssSetInputPortDataType", 0, 40],
-        ["request", 86, 0, true],
-        ["request", 129, 0, 1],
-        ["ssSetInputPortRequiredContiguous", 0, 1],
-        ["ssSetInputPortDirectFeedThrough", 0, 1],
-        ["ssSetInputPortWidth", 1, 2],
-        ["request", 40, 0, "BusB"]])"));
+    EXPECT_EQ(portOps(s.sizes),
+              joined({json::parse(R"([["ssSetNumInputPorts", 3], ["ssSetInputPortWidth", 0, 1]])"),
+                      busInputOps(0, "BusA", 40),
+                      json::parse(R"([["ssSetInputPortWidth", 1, 2], ["request", 40, 0, "BusB"]])")}));
     const json st = s.state();
     EXPECT_EQ(st["sizes"][SZ_NUM_INPUT_PORTS], 3);
     EXPECT_EQ(st["sizes"][SZ_NUM_OUTPUT_PORTS], 0);
@@ -536,13 +535,8 @@ TEST_P(LongLists, CountEveryEntry) {
     EXPECT_EQ(s.input(last)["dtype"], 3);
     EXPECT_EQ(s.input(last)["width"], 2);
     EXPECT_EQ(s.output(last)["dtype"], 3);
-    if (row.inputs > static_cast<int>(row.entries)) {
-        EXPECT_EQ(s.input(row.entries)["dtype"], 8);
-        EXPECT_EQ(s.input(row.entries)["width"], 1);
-    }
-    if (row.outputs > static_cast<int>(row.entries)) {
-        EXPECT_EQ(s.output(row.entries)["dtype"], 8);
-    }
+    if (row.inputs > static_cast<int>(row.entries)) expectExtraInput(s.input(row.entries));
+    if (row.outputs > static_cast<int>(row.entries)) expectExtraOutput(s.output(row.entries));
     EXPECT_EQ(opsNamed(s.sizes, "ssSetInputPortDirectFeedThrough").size(), static_cast<size_t>(row.inputs));
 
     const auto params = d.params();

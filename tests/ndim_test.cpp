@@ -227,12 +227,9 @@ TEST(NdimSizes, OptionBitsAddBooleanPortsAfterTheLists) {
     auto s = sizedDialog(kLcd, d);
     ASSERT_EQ(s.state()["inputs"].size(), 2u);
     ASSERT_EQ(s.state()["outputs"].size(), 2u);
-    EXPECT_EQ(s.input(1)["width"], 1);
-    EXPECT_EQ(s.input(1)["dtype"], 8);
-    EXPECT_EQ(s.input(1)["feedthrough"], 1);
+    expectExtraInput(s.input(1));
     EXPECT_EQ(s.input(1)["dims"], nullptr);
-    EXPECT_EQ(s.output(1)["width"], 1);
-    EXPECT_EQ(s.output(1)["dtype"], 8);
+    expectExtraOutput(s.output(1));
     EXPECT_EQ(s.output(0)["dtype"], 1);
 }
 

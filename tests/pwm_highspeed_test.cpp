@@ -151,12 +151,9 @@ TEST(PwmHighSpeed, OptionBitsAddBooleanPorts) {
     const json state = s.state();
     ASSERT_EQ(state["inputs"].size(), 1u);
     ASSERT_EQ(state["outputs"].size(), 1u);
-    EXPECT_EQ(state["inputs"][0]["width"], 1);
-    EXPECT_EQ(state["inputs"][0]["dtype"], 8);
-    EXPECT_EQ(state["inputs"][0]["feedthrough"], 1);
+    expectExtraInput(state["inputs"][0]);
     EXPECT_TRUE(state["inputs"][0]["optim"].is_null());
-    EXPECT_EQ(state["outputs"][0]["width"], 1);
-    EXPECT_EQ(state["outputs"][0]["dtype"], 8);
+    expectExtraOutput(state["outputs"][0]);
 
     // The extra ports come after the listed ones; widths not listed read as open.
     auto listed = sized(kBlock, {"0.01", "[1 2]", "[3]", "[6]", "[]", "[]", "[]", "1"});

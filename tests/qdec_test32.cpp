@@ -58,7 +58,8 @@ TEST(Decoder32, CommandLineQueryGives38Numbers) {
     // Wrong parameter count: the expected count, no ports, the glue's bit.
     auto few = sizesVector(kBlock, {"0.01"});
     ASSERT_EQ(few.size(), 38u);
-    expectSizes(few, {{SZ_NUM_SFCN_PARAMS, 4}, {SZ_NUM_INPUT_PORTS, 0}, {SZ_RECORD_VERSION, 5200229}, {SZ_OPTIONS, 0x2000}});
+    expectSizes(few,
+                {{SZ_NUM_SFCN_PARAMS, 4}, {SZ_NUM_INPUT_PORTS, 0}, {SZ_RECORD_VERSION, 5200229}, {SZ_OPTIONS, 0x2000}});
 }
 
 TEST(Decoder32, HostQueryThroughTwoRowPointer) {

@@ -76,6 +76,17 @@ void expectSizes(const std::vector<double>& sizes, std::initializer_list<SizesVa
     expectSizes(json(sizes), expected);
 }
 
+void expectExtraInput(const json& port) {
+    EXPECT_EQ(port["width"], 1) << port.dump();
+    EXPECT_EQ(port["dtype"], SS_BOOLEAN) << port.dump();
+    EXPECT_EQ(port["feedthrough"], 1) << port.dump();
+}
+
+void expectExtraOutput(const json& port) {
+    EXPECT_EQ(port["width"], 1) << port.dump();
+    EXPECT_EQ(port["dtype"], SS_BOOLEAN) << port.dump();
+}
+
 std::vector<json> opsNamed(const CallResult& r, std::string_view op) {
     std::vector<json> out;
     for (const auto& o : r.ops) {

@@ -57,6 +57,11 @@ struct SizesValue {
 void expectSizes(const std::vector<double>& sizes, std::initializer_list<SizesValue> expected);
 void expectSizes(const json& sizes, std::initializer_list<SizesValue> expected);
 
+// The extra boolean port the option bits add: width 1, boolean and, on the
+// input side, direct feedthrough.
+void expectExtraInput(const json& port);
+void expectExtraOutput(const json& port);
+
 // The ops of a call whose name is `op`, e.g. all "ssSetInputPortDataType".
 std::vector<json> opsNamed(const CallResult& r, std::string_view op);
 
