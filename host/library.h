@@ -7,7 +7,6 @@
 
 namespace zevk::host::library {
 
-const char* mexSuffix();
 // Null on failure, with the system's reason in *why.
 void* open(const std::filesystem::path& path, std::string* why);
 void* symbol(void* handle, const char* name);

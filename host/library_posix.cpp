@@ -4,14 +4,6 @@
 
 namespace zevk::host::library {
 
-const char* mexSuffix() {
-#if defined(ZEVK_RECORD_32)
-    return ".mexglx";
-#else
-    return ".mexa64";
-#endif
-}
-
 void* open(const std::filesystem::path& path, std::string* why) {
     // RTLD_LOCAL: deliverables must not see one another's symbols.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -22,14 +22,6 @@ std::string systemMessage(DWORD code) {
 
 }  // namespace
 
-const char* mexSuffix() {
-#if defined(ZEVK_RECORD_32)
-    return ".mexw32";
-#else
-    return ".mexw64";
-#endif
-}
-
 void* open(const std::filesystem::path& path, std::string* why) {
     // A relative name would send LoadLibrary searching the system's folders.
     std::error_code ignored;

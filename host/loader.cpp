@@ -7,7 +7,8 @@ namespace zevk::host {
 #define ZEVK_DEFAULT_MEX_DIR "build/mex"
 #endif
 
-const char* Deliverable::suffix() { return library::mexSuffix(); }
+// The build's own suffix for its deliverables (cmake/Deliverables.cmake).
+const char* Deliverable::suffix() { return ZEVK_MEX_SUFFIX; }
 
 // An installed program finds the toolbox folder beside its bin folder
 // (PREFIX/share/zevk/toolbox); one in the build tree, the build's mex folder.

@@ -372,47 +372,35 @@ private:
 
     Value parseExpr(bool inBrackets) {
         if (++depth_ > maxDepth_) fail(pos_, "literal is nested too deeply");
-        Value v = parseTerm(inBrackets);
-        for (;;) {
-            size_t save = pos_;
-            bool spaced = skipSpace(!inBrackets);
-            char op = peek();
-            if (atEnd() || (op != '+' && op != '-')) {
-                pos_ = save;
-                break;
-            }
-            // "[1 -2]" holds two elements; "[1 - 2]" and "[1-2]" hold one.
-            char next = peek(1);
-            if (inBrackets && spaced && pos_ + 1 < s_.size() && !isInlineSpace(next) &&
-                next != '\n') {
-                pos_ = save;
-                break;
-            }
-            size_t opPos = pos_++;
-            skipSpace(!inBrackets);
-            Value rhs = parseTerm(inBrackets);
-            v = addOrSubtract(v, rhs, op, opPos);
-        }
+        Value v = parseChain(inBrackets, "+-", &Parser::parseTerm, addOrSubtract);
         --depth_;
         return v;
     }
 
     // '*' and '/' bind looser than a sign and have no spacing rule: "[2 *3]"
     // is one element.
-    Value parseTerm(bool inBrackets) {
-        Value v = parseUnary(inBrackets);
+    Value parseTerm(bool inBrackets) { return parseChain(inBrackets, "*/", &Parser::parseUnary, multiplyOrDivide); }
+
+    // operand (op operand)..., left to right, for the operators in ops.
+    Value parseChain(bool inBrackets, std::string_view ops, Value (Parser::*operand)(bool),
+                     Value (*combine)(const Value&, const Value&, char, size_t)) {
+        Value v = (this->*operand)(inBrackets);
         for (;;) {
             size_t save = pos_;
-            skipSpace(!inBrackets);
+            bool spaced = skipSpace(!inBrackets);
             char op = peek();
-            if (atEnd() || (op != '*' && op != '/')) {
+            // "[1 -2]" holds two elements; "[1 - 2]" and "[1-2]" hold one.
+            char next = peek(1);
+            bool signStartsElement = (op == '+' || op == '-') && inBrackets && spaced && pos_ + 1 < s_.size() &&
+                                     !isInlineSpace(next) && next != '\n';
+            if (atEnd() || ops.find(op) == std::string_view::npos || signStartsElement) {
                 pos_ = save;
                 break;
             }
             size_t opPos = pos_++;
             skipSpace(!inBrackets);
-            Value rhs = parseUnary(inBrackets);
-            v = multiplyOrDivide(v, rhs, op, opPos);
+            Value rhs = (this->*operand)(inBrackets);
+            v = combine(v, rhs, op, opPos);
         }
         return v;
     }
