@@ -21,12 +21,15 @@ grep -q "missing: input_types, output_types, options, output_widths" err.txt ||
   fail "missing parameters not named: $(cat err.txt)"
 "$zevk" describe ZEVK_Master 1 2 3 >/dev/null || fail "a configuration-only block refuses parameters"
 
+# Every listed block, and the 32-bit decoder once more.
+mapfile -t blocks < "$(dirname "$0")/../blocks/blocks.txt"
+want=$((${#blocks[@]} + 1))
 n=$("$zevk" blocks --json | python3 -c "
 import json, sys
 d = json.load(sys.stdin)['deliverables']
 print(len(d), sum(x['build'] == '32-bit' for x in d), all('parameters' in x for x in d))")
-[[ "$n" == "40 1 True" ]] || fail "blocks --json: $n"
-[[ $("$zevk" blocks | wc -l) == 40 ]] || fail "blocks lists $("$zevk" blocks | wc -l) lines"
+[[ "$n" == "$want 1 True" ]] || fail "blocks --json: $n"
+[[ $("$zevk" blocks | wc -l) == "$want" ]] || fail "blocks lists $("$zevk" blocks | wc -l) lines"
 
 if ((failures)); then exit 1; fi
 echo "reference through zevk checked"
