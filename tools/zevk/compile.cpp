@@ -401,6 +401,60 @@ json Compiler::blockJson(size_t i) {
     return b;
 }
 
+std::string Compiler::sizeText(size_t inst, bool input, int port) {
+    const Shape s = shape(inst, input, port);
+    if (s.dims.size() >= 2) return s.text();
+    return shapeUnset(inst, input, port) ? "-" : s.text();
+}
+
+void Compiler::report(ReportWriter& out, size_t i) {
+    const Instance& in = instances_[i];
+    const ModelBlock& mb = *in.model;
+    if (!in.ok) {
+        out.notCompiled(mb.name, mb.block);
+        return;
+    }
+    ReportBlock b;
+    b.name = mb.name;
+    b.block = mb.block;
+    b.params = &mb.paramTexts;
+    for (size_t k = 0; k < mb.params.size(); ++k) {
+        b.values.push_back(out.valueShown(mb.paramTexts[k]) ? host::toLiteral(mb.params[k].get()) : std::string());
+    }
+    b.sampleTime = in.sampleTime.text();
+    if (!in.sampleTime.via.empty()) b.inheritedFrom = &in.sampleTime.via;
+    b.ports = in.numIn > 0 || in.numOut > 0;
+    out.heading(b);
+    std::vector<std::string> runs;
+    for (size_t r : runs_[i]) runs.push_back(m_.blocks[r].name);
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
+            const ssPortRecord& r = rec(i, input, p);
+            const PortState& ps = state(i, input, p);
+            ReportPort row;
+            row.input = input;
+            row.port = p;
+            if (r.setMask & PORT_SET_DTYPE) {
+                row.type = typeName(r.dataType);
+                row.calls = r.dataType == SS_FCN_CALL;
+            }
+            row.typeSettled = ps.typeSettled;
+            row.size = sizeText(i, input, p);
+            row.sizeSettled = ps.shapeSettled;
+            if (input) {
+                const long l = inLine_[in.inBase + static_cast<size_t>(p)];
+                if (l >= 0) row.from = endpoint(lines_[static_cast<size_t>(l)].src, lines_[static_cast<size_t>(l)].srcPort);
+            } else {
+                for (size_t l : outLines_[in.outBase + static_cast<size_t>(p)]) {
+                    row.to.push_back(endpoint(lines_[l].dst, lines_[l].dstPort));
+                }
+            }
+            out.port(row, b.sampleTime, runs);
+        }
+    }
+}
+
 json Compiler::summary() {
     json j;
     j["model"] = m_.name;
@@ -496,7 +550,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
         case OutputFormat::Text:
             if (readable && compiled) {
                 ReportWriter report(out, summary, compiled->blockCount());
-                for (size_t i = 0; i < compiled->blockCount(); ++i) report.block(compiled->blockJson(i));
+                for (size_t i = 0; i < compiled->blockCount(); ++i) compiled->report(report, i);
                 report.finish();
             } else if (readable) {
                 printCompileReport(out, summary);

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,18 +37,49 @@ int compileExitStatus(const nlohmann::json& compiled, bool warningsAsErrors = fa
 
 void printCompileReport(std::ostream& out, const nlohmann::json& compiled);
 
+// A block of the report, as the compile settled it.
+struct ReportBlock {
+    std::string_view name, block;
+    const std::vector<std::string>* params = nullptr;  // as written
+    std::vector<std::string> values;  // beside each: its value where shown, else empty
+    std::string sampleTime;
+    const std::string* inheritedFrom = nullptr;
+    bool ports = false;  // it has any
+};
+
+// A port row of the report.
+struct ReportPort {
+    bool input = false;
+    int port = 0;
+    std::string type = "-";
+    bool typeSettled = false;
+    std::string size = "-";
+    bool sizeSettled = false;
+    bool calls = false;  // a function-call output
+    std::string from = "-";        // inputs: the output driving it
+    std::vector<std::string> to;   // outputs: the inputs it drives
+};
+
 // The same report written a block at a time: the heading from the compiled
 // model without its blocks, then each block, then the closing summary.
 class ReportWriter {
 public:
     ReportWriter(std::ostream& out, const nlohmann::json& summary, size_t blocks);
+    // A block of the compiled model's JSON.
     void block(const nlohmann::json& block);
+    // The same from typed parts: a block that failed, or its heading and
+    // then its ports, inputs first.
+    void notCompiled(const std::string& name, const std::string& block);
+    void heading(const ReportBlock& block);
+    void port(const ReportPort& port, std::string_view sampleTime, const std::vector<std::string>& runs);
+    // Whether the report shows a parameter's value beside its text.
+    bool valueShown(const std::string& written);
     void finish();
 
 private:
     std::ostream& out_;
     const nlohmann::json& c_;
-    std::unordered_map<std::string, bool> shown_;  // parameter text: its value is shown beside it
+    std::unordered_map<std::string, bool> shown_;
 };
 
 // The whole `zevk compile FILE`: the report on out and the diagnostics on

@@ -25,7 +25,7 @@ std::string sizeText(const json& port) {
 
 // Whether a parameter as written is more than a literal: it uses variables
 // or arithmetic.
-bool valueShown(const std::string& written) {
+bool moreThanLiteral(const std::string& written) {
     bool arithmetic = written.find_first_of("*/^") != std::string::npos;
     for (size_t i = 0; i < written.size(); ++i) {
         arithmetic = arithmetic || (written[i] == '(' && (i == 0 || !std::isalnum(static_cast<unsigned char>(written[i - 1]))));
@@ -33,25 +33,8 @@ bool valueShown(const std::string& written) {
     return arithmetic || !parseLiteral(written, nullptr);
 }
 
-// "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
-// it took where it is more than a literal.
-// Models repeat the same texts, so each is judged once.
-std::string paramsText(const json& b, std::unordered_map<std::string, bool>& shown) {
-    std::string s = "(";
-    const json& params = b["params"];
-    for (size_t k = 0; k < params.size(); ++k) {
-        const std::string& written = params[k].get_ref<const std::string&>();
-        if (k) s += ", ";
-        s += written;
-        auto it = shown.find(written);
-        if (it == shown.end()) it = shown.emplace(written, valueShown(written)).first;
-        if (it->second) s += " = " + b["values"][k].get<std::string>();
-    }
-    return s + ")";
-}
-
 // Left-aligned in a column of at least `width` characters.
-void column(std::string& row, const std::string& text, size_t width) {
+void column(std::string& row, std::string_view text, size_t width) {
     row += text;
     if (text.size() < width) row.append(width - text.size(), ' ');
 }
@@ -63,52 +46,99 @@ ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks
          << " blocks, " << c_["lines"].get<size_t>() << " connections\n";
 }
 
+// Models repeat the same texts, so each is judged once.
+bool ReportWriter::valueShown(const std::string& written) {
+    auto it = shown_.find(written);
+    if (it == shown_.end()) it = shown_.emplace(written, moreThanLiteral(written)).first;
+    return it->second;
+}
+
+void ReportWriter::notCompiled(const std::string& name, const std::string& block) {
+    out_ << "\n" << name << "  " << block << "  (not compiled)\n";
+}
+
+void ReportWriter::heading(const ReportBlock& b) {
+    // "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
+    // it took where it is more than a literal.
+    std::string params = "(";
+    for (size_t k = 0; k < b.params->size(); ++k) {
+        if (k) params += ", ";
+        params += (*b.params)[k];
+        if (!b.values[k].empty()) params += " = " + b.values[k];
+    }
+    out_ << "\n" << b.name << "  " << b.block << "  " << params << ")  sample time " << b.sampleTime;
+    if (b.inheritedFrom) out_ << " (from " << *b.inheritedFrom << ")";
+    out_ << "\n";
+    if (!b.ports) out_ << "  no ports\n";
+}
+
+void ReportWriter::port(const ReportPort& p, std::string_view sampleTime, const std::vector<std::string>& runs) {
+    std::string text = p.input ? "  in  " : "  out ";
+    column(text, std::to_string(p.port), 3);
+    text += ' ';
+    column(text, p.typeSettled ? p.type : p.type + "?", 10);
+    text += ' ';
+    column(text, p.sizeSettled ? p.size : p.size + "?", 6);
+    text += ' ';
+    column(text, sampleTime, 14);
+    if (p.input) text += " <- " + p.from;
+    if (!p.input && p.calls && !runs.empty()) {
+        text += " runs";
+        for (size_t k = 0; k < runs.size(); ++k) {
+            text += k ? ", " : " ";
+            text += runs[k];
+        }
+    }
+    if (!p.input && !p.to.empty()) {
+        text += " ->";
+        for (size_t k = 0; k < p.to.size(); ++k) {
+            text += k ? ", " : " ";
+            text += p.to[k];
+        }
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    out_ << text << "\n";
+}
+
 void ReportWriter::block(const json& b) {
-    std::ostream& out = out_;
-    out << "\n" << b["name"].get<std::string>() << "  " << b["block"].get<std::string>();
     if (!b["compiled"].get<bool>()) {
-        out << "  (not compiled)\n";
+        notCompiled(b["name"].get<std::string>(), b["block"].get<std::string>());
         return;
     }
-    out << "  " << paramsText(b, shown_);
-    out << "  sample time " << b["sampleTime"]["text"].get<std::string>();
-    if (b["sampleTime"].contains("inheritedFrom")) {
-        out << " (from " << b["sampleTime"]["inheritedFrom"].get<std::string>() << ")";
+    ReportBlock h;
+    h.name = b["name"].get_ref<const std::string&>();
+    h.block = b["block"].get_ref<const std::string&>();
+    const auto params = b["params"].get<std::vector<std::string>>();
+    h.params = &params;
+    for (size_t k = 0; k < params.size(); ++k) {
+        h.values.push_back(valueShown(params[k]) ? b["values"][k].get<std::string>() : std::string());
     }
-    out << "\n";
-    if (b["inputs"].empty() && b["outputs"].empty()) out << "  no ports\n";
+    h.sampleTime = b["sampleTime"]["text"].get<std::string>();
+    std::string from;
+    if (b["sampleTime"].contains("inheritedFrom")) {
+        from = b["sampleTime"]["inheritedFrom"].get<std::string>();
+        h.inheritedFrom = &from;
+    }
+    h.ports = !b["inputs"].empty() || !b["outputs"].empty();
+    heading(h);
+    const std::vector<std::string> runs = b.contains("runs") ? b["runs"].get<std::vector<std::string>>()
+                                                              : std::vector<std::string>{};
     for (const char* side : {"inputs", "outputs"}) {
-        const bool input = side[0] == 'i';
         for (const auto& p : b[side]) {
-            std::string type = show(p["type"]);
-            if (!p["typeSettled"].get<bool>()) type += "?";
-            std::string size = sizeText(p);
-            if (!p["sizeSettled"].get<bool>()) size += "?";
-            std::string text = input ? "  in  " : "  out ";
-            column(text, std::to_string(p["port"].get<int>()), 3);
-            text += ' ';
-            column(text, type, 10);
-            text += ' ';
-            column(text, size, 6);
-            text += ' ';
-            column(text, p["sampleTime"].get_ref<const std::string&>(), 14);
-            if (input) text += " <- " + show(p["from"]);
-            if (!input && p["typeId"] == SS_FCN_CALL && b.contains("runs")) {
-                text += " runs";
-                for (size_t k = 0; k < b["runs"].size(); ++k) {
-                    text += k ? ", " : " ";
-                    text += b["runs"][k].get_ref<const std::string&>();
-                }
+            ReportPort row;
+            row.input = side[0] == 'i';
+            row.port = p["port"].get<int>();
+            row.type = show(p["type"]);
+            row.typeSettled = p["typeSettled"].get<bool>();
+            row.size = sizeText(p);
+            row.sizeSettled = p["sizeSettled"].get<bool>();
+            row.calls = p["typeId"] == SS_FCN_CALL;
+            if (row.input) {
+                row.from = show(p["from"]);
+            } else {
+                row.to = p["to"].get<std::vector<std::string>>();
             }
-            if (!input && !p["to"].empty()) {
-                text += " ->";
-                for (size_t k = 0; k < p["to"].size(); ++k) {
-                    text += k ? ", " : " ";
-                    text += p["to"][k].get_ref<const std::string&>();
-                }
-            }
-            text.erase(text.find_last_not_of(' ') + 1);
-            out << text << "\n";
+            port(row, p["sampleTime"].get_ref<const std::string&>(), runs);
         }
     }
 }

@@ -115,6 +115,8 @@ public:
     void compile();
     size_t blockCount() const { return instances_.size(); }
     json blockJson(size_t inst);
+    // The block's part of the text report.
+    void report(ReportWriter& out, size_t inst);
     // The compiled model without its blocks ("blocks" is empty).
     json summary();
     // The whole compiled model.
@@ -196,6 +198,7 @@ private:
     void wholeModelChecks();
     void terminate();
     json portJson(size_t inst, bool input, int port);
+    std::string sizeText(size_t inst, bool input, int port);
 
     const Model& m_;
     const CompileOptions& options_;
