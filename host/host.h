@@ -118,6 +118,8 @@ struct AsyncShadow {
 class Record {
 public:
     Record(const Deliverable& block, std::vector<ArrayPtr> params, HostOptions options = {});
+    // Borrows the parameters, which must outlive the record.
+    Record(const Deliverable& block, const std::vector<const mxArray*>& borrowed, HostOptions options = {});
     ~Record();
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;
@@ -139,12 +141,14 @@ public:
     const SimStruct* raw() const { return &record_; }
     const Deliverable& block() const { return block_; }
     const HostOptions& options() const { return options_; }
-    const std::vector<ArrayPtr>& params() const { return params_; }
+    const std::vector<ArrayPtr>& params() const { return params_; }  // empty when borrowed
     bool terminated() const { return terminated_; }
 
     nlohmann::json toJson() const;
     // Installed method entries by name.
     std::vector<std::string> installedMethods() const;
+    // Whether the method of a flag is installed (and its gate open).
+    bool installed(int32_t flag) const;
 
     // Shadows the host keeps beside the record.
     const PortShadow* inputShadow(int port) const;
@@ -158,6 +162,7 @@ public:
 
 private:
     friend struct RecordCallbacks;
+    void init();
     CallResult call(int nlhs, mxArray** plhs, const std::vector<const mxArray*>& rhs);
 
     const Deliverable& block_;

@@ -162,8 +162,14 @@ struct RecordCallbacks {
         // Port operations name the port first.
         if (r->options_.trackTouchedPorts && nargs >= 1 && args[0].kind == TRACE_INT &&
             args[0].i >= 0 && args[0].i <= INT32_MAX) {
-            if (std::strstr(op, "InputPort")) touch(r, true, static_cast<int>(args[0].i));
-            if (std::strstr(op, "OutputPort")) touch(r, false, static_cast<int>(args[0].i));
+            // "InputPort" and "OutputPort" both end in "putPort": one search finds either.
+            bool in = false, out = false;
+            for (const char* at = std::strstr(op, "putPort"); at; at = std::strstr(at + 1, "putPort")) {
+                in = in || (at - op >= 2 && std::strncmp(at - 2, "In", 2) == 0);
+                out = out || (at - op >= 3 && std::strncmp(at - 3, "Out", 3) == 0);
+            }
+            if (in) touch(r, true, static_cast<int>(args[0].i));
+            if (out) touch(r, false, static_cast<int>(args[0].i));
         }
         if (r->current_ && std::strcmp(op, "ssSetNumSFcnParams") == 0) r->current_->paramCountDeclared = true;
         // Work-vector names are only borrowed: keep a copy of the text now.
@@ -188,16 +194,25 @@ struct RecordCallbacks {
 
 Record::Record(const Deliverable& block, std::vector<ArrayPtr> params, HostOptions options)
     : block_(block), options_(std::move(options)), params_(std::move(params)) {
-    modelName_ = options_.modelName.value_or(block_.name());
     for (auto& p : params_) paramPtrs_.push_back(p.get());
-    paramAttributes_.assign(params_.size(), 0);
+    init();
+}
+
+Record::Record(const Deliverable& block, const std::vector<const mxArray*>& borrowed, HostOptions options)
+    : block_(block), options_(std::move(options)), paramPtrs_(borrowed) {
+    init();
+}
+
+void Record::init() {
+    modelName_ = options_.modelName.value_or(block_.name());
+    paramAttributes_.assign(paramPtrs_.size(), 0);
 
     SimStruct& S = record_;
     S.tag = kRecordTag;
     S.modelName = modelName_.c_str();
     S.path = modelName_.c_str();
     S.root = &record_;
-    S.numParamsGiven = static_cast<int32_t>(params_.size());
+    S.numParamsGiven = static_cast<int32_t>(paramPtrs_.size());
     S.params = paramPtrs_.empty() ? nullptr : paramPtrs_.data();
     S.paramAttributes = paramAttributes_.empty() ? nullptr : paramAttributes_.data();
     S.regNumInputPortsFcn = RecordCallbacks::registerInputs;
@@ -247,15 +262,31 @@ CallResult Record::call(int nlhs, mxArray** plhs, const std::vector<const mxArra
     return r;
 }
 
+namespace {
+
+// The arguments every call passes besides the record: an empty array and
+// the flag. Made once per thread; the flag is written before each call.
+struct CallArguments {
+    ArrayPtr empty = makeEmpty();
+    ArrayPtr flag = makeScalar(0.0);
+
+    static CallArguments& get(double flag) {
+        thread_local CallArguments args;
+        setElement(args.flag.get(), 0, flag);
+        return args;
+    }
+};
+
+}  // namespace
+
 CallResult Record::sizesQuery() {
-    auto empty = makeEmpty();
     auto pointer = pointerArgument();
-    auto flag = makeScalar(0.0);
+    CallArguments& args = CallArguments::get(0.0);
     mxArray* lhs[2] = {nullptr, nullptr};
     // Sized again after a terminate: what the block keeps now needs another.
     sized_ = true;
     terminated_ = false;
-    return call(1, lhs, {empty.get(), pointer.get(), empty.get(), flag.get()});
+    return call(1, lhs, {args.empty.get(), pointer.get(), args.empty.get(), args.flag.get()});
 }
 
 CallResult Record::method(double flag, int32_t port, int32_t value, const DimsInfo_T* dims, double sampleTime,
@@ -265,11 +296,10 @@ CallResult Record::method(double flag, int32_t port, int32_t value, const DimsIn
     record_.callArgs.dims = dims;
     record_.callArgs.sampleTime = sampleTime;
     record_.callArgs.offsetTime = offsetTime;
-    auto empty = makeEmpty();
-    auto flagArg = makeScalar(flag);
+    CallArguments& args = CallArguments::get(flag);
     mxArray* lhs[2] = {nullptr, reinterpret_cast<mxArray*>(&record_)};
     if (truncToInt32(flag) == FLAG_TERMINATE) terminated_ = true;
-    return call(-1, lhs, {empty.get(), empty.get(), empty.get(), flagArg.get()});
+    return call(-1, lhs, {args.empty.get(), args.empty.get(), args.empty.get(), args.flag.get()});
 }
 
 CallResult Record::mex(int nlhs, const std::vector<const mxArray*>& rhs) {
@@ -303,6 +333,11 @@ void Record::takeTouchedPorts(std::vector<int32_t>& inputs, std::vector<int32_t>
     outputs.clear();
     inputs.swap(touchedInputs_);
     outputs.swap(touchedOutputs_);
+}
+
+bool Record::installed(int32_t flag) const {
+    const MethodFlag* row = findMethodFlag(flag);
+    return row && gateOpen(row->gate, hasDimensionMethods(&record_)) && methodEntry<mdlVoidFcn>(record_.methods, *row);
 }
 
 std::vector<std::string> Record::installedMethods() const {

@@ -118,14 +118,15 @@ void Compiler::load() {
             diagnose("error", i, mb.pointer + "/block", loadErrors_[mb.block]);
             continue;
         }
-        std::vector<host::ArrayPtr> params;
-        for (const auto& p : mb.params) params.push_back(host::clone(p.get()));
+        std::vector<const mxArray*> params;
+        for (const auto& p : mb.params) params.push_back(p.get());
         host::HostOptions options;
         options.busTypes = m_.busTypes;
         // The compile reads two facts of a call, never its operations.
         options.recordOps = false;
         options.trackTouchedPorts = true;
-        in.record = std::make_unique<Record>(*it->second, std::move(params), std::move(options));
+        // The model's parameters outlive the compile, so the records borrow them.
+        in.record = std::make_unique<Record>(*it->second, params, std::move(options));
         CallResult r = in.record->sizesQuery();
         const bool refused = collect(i, r, "sizes query");
         if (r.mexError) continue;
@@ -145,11 +146,7 @@ void Compiler::load() {
             continue;
         }
         (void)refused;
-        const std::vector<std::string> installed = in.record->installedMethods();
-        for (size_t slot = 0; slot < std::size(kSlotFlags); ++slot) {
-            const char* name = findMethodFlag(kSlotFlags[slot])->name;
-            in.has[slot] = std::find(installed.begin(), installed.end(), name) != installed.end();
-        }
+        for (size_t slot = 0; slot < std::size(kSlotFlags); ++slot) in.has[slot] = in.record->installed(kSlotFlags[slot]);
         in.numIn = std::max(0, S->sizes[SZ_NUM_INPUT_PORTS]);
         in.numOut = std::max(0, S->sizes[SZ_NUM_OUTPUT_PORTS]);
         in.ok = true;

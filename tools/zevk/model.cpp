@@ -335,11 +335,23 @@ private:
             problem(pointer, what + " is a MATLAB expression in a string, or a number");
             return nullptr;
         }
-        const std::string text = v.get<std::string>();
+        const std::string& text = v.get_ref<const std::string&>();
+        // Models repeat the same literals: one that names no variable is
+        // parsed once and copied after.
+        const bool plain = depth == kMaxLiteralDepth;
+        if (plain) {
+            if (auto it = literals_.find(text); it != literals_.end()) return host::clone(it->second.get());
+        }
         LiteralError error;
+        bool named = false;
         auto a = parseLiteral(
-            text, &error, [this](std::string_view n, int depthLeft) { return value(std::string(n), depthLeft); },
+            text, &error,
+            [this, &named](std::string_view n, int depthLeft) {
+                named = true;
+                return value(std::string(n), depthLeft);
+            },
             depth);
+        if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, host::clone(a.get()));
         if (!a) {
             problem(pointer, what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
                                  " of \"" + text + "\"");
@@ -536,6 +548,8 @@ private:
     std::unordered_map<std::string, size_t> names_;
     std::map<std::string, Variable> vars_;
     std::vector<std::string> evaluating_;
+    static constexpr size_t kMaxRemembered = 4096;
+    std::unordered_map<std::string, host::ArrayPtr> literals_;  // text of a literal naming no variable: its value
 };
 
 }  // namespace
