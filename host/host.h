@@ -119,7 +119,11 @@ class Record {
 public:
     Record(const Deliverable& block, std::vector<ArrayPtr> params, HostOptions options = {});
     // Borrows the parameters, which must outlive the record.
-    Record(const Deliverable& block, const std::vector<const mxArray*>& borrowed, HostOptions options = {});
+    struct Borrowed {
+        explicit Borrowed(std::vector<const mxArray*> p) : params(std::move(p)) {}
+        std::vector<const mxArray*> params;
+    };
+    Record(const Deliverable& block, Borrowed borrowed, HostOptions options = {});
     ~Record();
     Record(const Record&) = delete;
     Record& operator=(const Record&) = delete;

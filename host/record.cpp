@@ -198,8 +198,8 @@ Record::Record(const Deliverable& block, std::vector<ArrayPtr> params, HostOptio
     init();
 }
 
-Record::Record(const Deliverable& block, const std::vector<const mxArray*>& borrowed, HostOptions options)
-    : block_(block), options_(std::move(options)), paramPtrs_(borrowed) {
+Record::Record(const Deliverable& block, Borrowed borrowed, HostOptions options)
+    : block_(block), options_(std::move(options)), paramPtrs_(std::move(borrowed.params)) {
     init();
 }
 

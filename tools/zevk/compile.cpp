@@ -126,7 +126,7 @@ void Compiler::load() {
         options.recordOps = false;
         options.trackTouchedPorts = true;
         // The model's parameters outlive the compile, so the records borrow them.
-        in.record = std::make_unique<Record>(*it->second, params, std::move(options));
+        in.record = std::make_unique<Record>(*it->second, Record::Borrowed(std::move(params)), std::move(options));
         CallResult r = in.record->sizesQuery();
         const bool refused = collect(i, r, "sizes query");
         if (r.mexError) continue;

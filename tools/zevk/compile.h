@@ -80,6 +80,7 @@ private:
     std::ostream& out_;
     const nlohmann::json& c_;
     std::unordered_map<std::string, bool> shown_;
+    std::string line_;  // the text being written, its room kept from line to line
 };
 
 // The whole `zevk compile FILE`: the report on out and the diagnostics on

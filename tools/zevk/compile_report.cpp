@@ -60,28 +60,33 @@ void ReportWriter::notCompiled(const std::string& name, const std::string& block
 void ReportWriter::heading(const ReportBlock& b) {
     // "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
     // it took where it is more than a literal.
-    std::string params = "(";
+    std::string& text = line_;
+    text.assign("\n").append(b.name).append("  ").append(b.block).append("  (");
     for (size_t k = 0; k < b.params->size(); ++k) {
-        if (k) params += ", ";
-        params += (*b.params)[k];
-        if (!b.values[k].empty()) params += " = " + b.values[k];
+        if (k) text += ", ";
+        text += (*b.params)[k];
+        if (!b.values[k].empty()) text.append(" = ").append(b.values[k]);
     }
-    out_ << "\n" << b.name << "  " << b.block << "  " << params << ")  sample time " << b.sampleTime;
-    if (b.inheritedFrom) out_ << " (from " << *b.inheritedFrom << ")";
-    out_ << "\n";
-    if (!b.ports) out_ << "  no ports\n";
+    text.append(")  sample time ").append(b.sampleTime);
+    if (b.inheritedFrom) text.append(" (from ").append(*b.inheritedFrom).append(")");
+    text += '\n';
+    if (!b.ports) text += "  no ports\n";
+    out_ << text;
 }
 
 void ReportWriter::port(const ReportPort& p, std::string_view sampleTime, const std::vector<std::string>& runs) {
-    std::string text = p.input ? "  in  " : "  out ";
+    std::string& text = line_;
+    text.assign(p.input ? "  in  " : "  out ");
     column(text, std::to_string(p.port), 3);
     text += ' ';
-    column(text, p.typeSettled ? p.type : p.type + "?", 10);
+    column(text, p.type, 0);
+    column(text, p.typeSettled ? "" : "?", p.type.size() < 10 ? 10 - p.type.size() : 0);
     text += ' ';
-    column(text, p.sizeSettled ? p.size : p.size + "?", 6);
+    column(text, p.size, 0);
+    column(text, p.sizeSettled ? "" : "?", p.size.size() < 6 ? 6 - p.size.size() : 0);
     text += ' ';
     column(text, sampleTime, 14);
-    if (p.input) text += " <- " + p.from;
+    if (p.input) text.append(" <- ").append(p.from);
     if (!p.input && p.calls && !runs.empty()) {
         text += " runs";
         for (size_t k = 0; k < runs.size(); ++k) {
@@ -97,7 +102,8 @@ void ReportWriter::port(const ReportPort& p, std::string_view sampleTime, const 
         }
     }
     text.erase(text.find_last_not_of(' ') + 1);
-    out_ << text << "\n";
+    text += '\n';
+    out_ << text;
 }
 
 void ReportWriter::block(const json& b) {
