@@ -164,7 +164,7 @@ class Reader {
 public:
     Reader(Model& model, ModelError& error) : m_(model), e_(error) {}
 
-    void read(const json& doc) {
+    void read(json& doc) {
         if (!doc.is_object()) {
             problem("", "a model is a JSON object with \"name\", \"blocks\" and \"lines\"");
             return;
@@ -216,7 +216,7 @@ private:
         }
     }
 
-    const json* member(const json& object, const std::string& pointer, const char* key, bool required) {
+    json* member(json& object, const std::string& pointer, const char* key, bool required) {
         auto it = object.find(key);
         if (it == object.end()) {
             if (required) problem(pointer, std::string("missing \"") + key + "\"");
@@ -225,7 +225,7 @@ private:
         return &*it;
     }
 
-    void description(const json& object, const std::string& pointer) {
+    void description(json& object, const std::string& pointer) {
         if (auto* d = member(object, pointer, "description", false); d && !d->is_string()) {
             problem(pointer + "/description", "\"description\" must be text");
         }
@@ -318,21 +318,29 @@ private:
         }
         v.state = Variable::Evaluating;
         evaluating_.push_back(name);
-        const std::string pointer = "/variables/" + escapeToken(name);
-        host::ArrayPtr a = evaluate(*v.definition, pointer, "variable '" + name + "'", depth);
+        host::ArrayPtr a = evaluate(*v.definition, depth, [&name] {
+            return Where{"/variables/" + escapeToken(name), "variable '" + name + "'"};
+        });
         evaluating_.pop_back();
         v.state = a ? Variable::Done : Variable::Failed;
         if (!a) throw LiteralError{0, "variable '" + name + "' has an error"};
         return (m_.variables[name] = std::move(a)).get();
     }
 
+    // Where a value sits and what to call it in a message; built only when
+    // there is a message to write.
+    struct Where {
+        std::string pointer, what;
+    };
+
     // A number, or an expression in text over the model's variables; on a
-    // mistake, a problem at pointer and nullptr.
-    host::ArrayPtr evaluate(const json& v, const std::string& pointer, const std::string& what,
-                            int depth = kMaxLiteralDepth) {
+    // mistake, a problem at where() and nullptr.
+    template <typename WhereFn>
+    host::ArrayPtr evaluate(const json& v, int depth, const WhereFn& where) {
         if (v.is_number()) return host::makeScalar(v.get<double>());
         if (!v.is_string()) {
-            problem(pointer, what + " is a MATLAB expression in a string, or a number");
+            Where w = where();
+            problem(w.pointer, w.what + " is a MATLAB expression in a string, or a number");
             return nullptr;
         }
         const std::string& text = v.get_ref<const std::string&>();
@@ -353,14 +361,15 @@ private:
             depth);
         if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, host::clone(a.get()));
         if (!a) {
-            problem(pointer, what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
+            Where w = where();
+            problem(w.pointer, w.what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
                                  " of \"" + text + "\"");
         }
         return a;
     }
 
     void fixedStep(const json& v) {
-        auto a = evaluate(v, "/fixedStep", "\"fixedStep\"");
+        auto a = evaluate(v, kMaxLiteralDepth, [] { return Where{"/fixedStep", "\"fixedStep\""}; });
         if (!a) return;
         const double step = host::numel(a.get()) == 1 ? host::getElement(a.get(), 0) : 0.0;
         if (a->classId != mxDOUBLE_CLASS || a->complex || host::numel(a.get()) != 1 || !std::isfinite(step) ||
@@ -397,14 +406,14 @@ private:
         }
     }
 
-    void blocks(const json& list) {
+    void blocks(json& list) {
         if (!list.is_array()) {
             problem("/blocks", "\"blocks\" must be an array of block instances");
             return;
         }
         std::vector<std::pair<size_t, const json*>> tasks;  // instance, value
         for (size_t i = 0; i < list.size(); ++i) {
-            const json& b = list[i];
+            json& b = list[i];
             const std::string p = "/blocks/" + std::to_string(i);
             ModelBlock mb;
             mb.pointer = p;
@@ -465,18 +474,21 @@ private:
         return true;
     }
 
-    void params(const json& list, const std::string& p, ModelBlock& mb) {
+    void params(json& list, const std::string& p, ModelBlock& mb) {
         if (!list.is_array()) {
             problem(p, "\"params\" must be an array of MATLAB literals, e.g. [\"0.001\", \"[5 5]\", \"{'BusA'}\"]");
             return;
         }
         for (size_t k = 0; k < list.size(); ++k) {
-            const json& v = list[k];
-            auto a = evaluate(v, p + "/" + std::to_string(k),
-                              "parameter " + std::to_string(k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\""));
+            json& v = list[k];
+            auto a = evaluate(v, kMaxLiteralDepth, [&] {
+                return Where{p + "/" + std::to_string(k),
+                             "parameter " + std::to_string(k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\"")};
+            });
             if (!a) continue;
             mb.params.push_back(std::move(a));
-            mb.paramTexts.push_back(v.is_string() ? v.get<std::string>() : v.dump());
+            // The tree is dropped after reading, so its text can move.
+            mb.paramTexts.push_back(v.is_string() ? std::move(v.get_ref<std::string&>()) : v.dump());
         }
     }
 
@@ -511,13 +523,13 @@ private:
         return true;
     }
 
-    void lines(const json& list) {
+    void lines(json& list) {
         if (!list.is_array()) {
             problem("/lines", "\"lines\" must be an array of {\"from\": \"instance:port\", \"to\": ...}");
             return;
         }
         for (size_t i = 0; i < list.size(); ++i) {
-            const json& l = list[i];
+            json& l = list[i];
             const std::string p = "/lines/" + std::to_string(i);
             if (!l.is_object()) {
                 problem(p, "a line is an object {\"from\": \"instance:port\", \"to\": \"instance:port\"}");
