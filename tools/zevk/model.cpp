@@ -318,7 +318,7 @@ private:
         }
         v.state = Variable::Evaluating;
         evaluating_.push_back(name);
-        host::ArrayPtr a = evaluate(*v.definition, depth, [&name] {
+        SharedArray a = evaluate(*v.definition, depth, [&name] {
             return Where{"/variables/" + escapeToken(name), "variable '" + name + "'"};
         });
         evaluating_.pop_back();
@@ -336,7 +336,7 @@ private:
     // A number, or an expression in text over the model's variables; on a
     // mistake, a problem at where() and nullptr.
     template <typename WhereFn>
-    host::ArrayPtr evaluate(const json& v, int depth, const WhereFn& where) {
+    SharedArray evaluate(const json& v, int depth, const WhereFn& where) {
         if (v.is_number()) return host::makeScalar(v.get<double>());
         if (!v.is_string()) {
             Where w = where();
@@ -345,21 +345,21 @@ private:
         }
         const std::string& text = v.get_ref<const std::string&>();
         // Models repeat the same literals: one that names no variable is
-        // parsed once and copied after.
+        // parsed once and shared after.
         const bool plain = depth == kMaxLiteralDepth;
         if (plain) {
-            if (auto it = literals_.find(text); it != literals_.end()) return host::clone(it->second.get());
+            if (auto it = literals_.find(text); it != literals_.end()) return it->second;
         }
         LiteralError error;
         bool named = false;
-        auto a = parseLiteral(
+        SharedArray a = parseLiteral(
             text, &error,
             [this, &named](std::string_view n, int depthLeft) {
                 named = true;
                 return value(std::string(n), depthLeft);
             },
             depth);
-        if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, host::clone(a.get()));
+        if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
         if (!a) {
             Where w = where();
             problem(w.pointer, w.what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
@@ -561,7 +561,7 @@ private:
     std::map<std::string, Variable> vars_;
     std::vector<std::string> evaluating_;
     static constexpr size_t kMaxRemembered = 4096;
-    std::unordered_map<std::string, host::ArrayPtr> literals_;  // text of a literal naming no variable: its value
+    std::unordered_map<std::string, SharedArray> literals_;  // text of a literal naming no variable: its value
 };
 
 }  // namespace

@@ -16,10 +16,13 @@
 
 namespace zevk::cli {
 
+// A parameter value; instances written with the same literal share one.
+using SharedArray = std::shared_ptr<const mxArray>;
+
 struct ModelBlock {
     std::string name;   // instance name, unique in the model
     std::string block;  // deliverable
-    std::vector<host::ArrayPtr> params;   // evaluated in the model's variables
+    std::vector<SharedArray> params;      // evaluated in the model's variables
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one
     std::string pointer;                  // JSON pointer of the instance, e.g. /blocks/3
@@ -57,7 +60,7 @@ struct Model {
     std::string name;
     std::string file;  // as given, for messages
     std::map<std::string, int> busTypes;
-    std::map<std::string, host::ArrayPtr> variables;  // the workspace the parameters are evaluated in
+    std::map<std::string, SharedArray> variables;  // the workspace the parameters are evaluated in
     std::optional<double> fixedStep;                  // of the target, when the model sets it
     std::map<std::string, std::string> diagnostics;   // check name: "error", "warning" or "none"
     std::vector<ModelBlock> blocks;

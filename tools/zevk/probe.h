@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tools/zevk/model.h"
 
 namespace zevk::cli {
 
 struct PortProbe {
     const host::Deliverable& block;
-    const std::vector<host::ArrayPtr>& params;
+    const std::vector<SharedArray>& params;
     const host::HostOptions& options;
     bool input = true;
     int port = 0;
