@@ -412,6 +412,7 @@ private:
             return;
         }
         std::vector<std::pair<size_t, const json*>> tasks;  // instance, value
+        m_.blocks.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             json& b = list[i];
             const std::string p = "/blocks/" + std::to_string(i);
@@ -479,6 +480,8 @@ private:
             problem(p, "\"params\" must be an array of MATLAB literals, e.g. [\"0.001\", \"[5 5]\", \"{'BusA'}\"]");
             return;
         }
+        mb.params.reserve(list.size());
+        mb.paramTexts.reserve(list.size());
         for (size_t k = 0; k < list.size(); ++k) {
             json& v = list[k];
             auto a = evaluate(v, kMaxLiteralDepth, [&] {
