@@ -2,6 +2,7 @@
 // record's construction and the calls made on it.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "glue/numeric.h"
 #include "glue/protocol.h"
@@ -159,21 +160,22 @@ struct RecordCallbacks {
 
     static void trace(SimStruct* S, const char* op, int nargs, const ssTraceArg* args) {
         Record* r = of(S);
+        const std::string_view name(op);
         // Port operations name the port first.
         if (r->options_.trackTouchedPorts && nargs >= 1 && args[0].kind == TRACE_INT &&
             args[0].i >= 0 && args[0].i <= INT32_MAX) {
             // "InputPort" and "OutputPort" both end in "putPort": one search finds either.
             bool in = false, out = false;
-            for (const char* at = std::strstr(op, "putPort"); at; at = std::strstr(at + 1, "putPort")) {
-                in = in || (at - op >= 2 && std::strncmp(at - 2, "In", 2) == 0);
-                out = out || (at - op >= 3 && std::strncmp(at - 3, "Out", 3) == 0);
+            for (size_t at = name.find("putPort"); at != std::string_view::npos; at = name.find("putPort", at + 1)) {
+                in = in || (at >= 2 && name.substr(at - 2, 2) == "In");
+                out = out || (at >= 3 && name.substr(at - 3, 3) == "Out");
             }
             if (in) touch(r, true, static_cast<int>(args[0].i));
             if (out) touch(r, false, static_cast<int>(args[0].i));
         }
-        if (r->current_ && std::strcmp(op, "ssSetNumSFcnParams") == 0) r->current_->paramCountDeclared = true;
+        if (r->current_ && name == "ssSetNumSFcnParams") r->current_->paramCountDeclared = true;
         // Work-vector names are only borrowed: keep a copy of the text now.
-        if (std::strcmp(op, "ssSetDWorkName") == 0 && nargs == 2) {
+        if (name == "ssSetDWorkName" && nargs == 2) {
             const int64_t index = args[0].i;
             if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size() && args[1].s) {
                 r->dworkNames_[static_cast<size_t>(index)] = utf8Text(args[1].s);
