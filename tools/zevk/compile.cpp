@@ -26,25 +26,81 @@ json Compiler::run() {
 }
 
 void Compiler::compile() {
-    progress_.stage("sizes queries");
-    load();
-    progress_.stage("lines and propagation");
-    connect();
-    propagate();
-    progress_.stage("defaults");
-    defaults(false);
-    defaults(true);
-    progress_.stage("sample times and checks");
-    sampleTimes();
-    check();
+    const std::vector<Part> parts = partition();
+    instances_.resize(m_.blocks.size());
+    lines_.resize(m_.lines.size());
+    pending_.assign(instances_.size(), 0);
+    ordered_.assign(instances_.size(), 0);
+    progress_.stage("compiling");
+    size_t done = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& part = parts[k];
+        load(part);
+        connect(part);
+        key_ = {Phase::Propagation, k};
+        propagate(part);
+        key_ = {Phase::BlockDefaults, k};
+        defaults(part, false);
+        key_ = {Phase::HostDefaults, k};
+        defaults(part, true);
+        sampleTimes(part);
+        check(part);
+        terminate(part);
+        done += part.instances.size();
+        progress_.done(done);
+    }
+    progress_.stage("checks of the whole model");
+    key_ = {Phase::Model, 0};
     wholeModelChecks();
-    progress_.stage("terminate");
-    terminate();
+    // Parts interleave the phases; the diagnostics are written phase by phase.
+    if (!std::is_sorted(keys_.begin(), keys_.end())) {
+        std::vector<size_t> order(keys_.size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return keys_[a] < keys_[b]; });
+        json sorted = json::array();
+        for (size_t k : order) sorted.push_back(std::move(diagnostics_[k]));
+        diagnostics_ = std::move(sorted);
+    }
+    keys_.clear();
     progress_.stage("result");
     runs_.assign(instances_.size(), {});
     for (size_t i = 0; i < m_.blocks.size(); ++i) {
         if (m_.blocks[i].task) runs_[*m_.blocks[i].task].push_back(i);
     }
+}
+
+std::vector<Part> Compiler::partition() const {
+    const size_t n = m_.blocks.size();
+    std::vector<size_t> root(n);
+    for (size_t i = 0; i < n; ++i) root[i] = i;
+    auto find = [&root](size_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    // The smaller index is the root, so a part is named by its first instance.
+    auto join = [&](size_t a, size_t b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) root[std::max(a, b)] = std::min(a, b);
+    };
+    for (const ModelLine& l : m_.lines) join(l.from.block, l.to.block);
+    for (size_t i = 0; i < n; ++i) {
+        if (m_.blocks[i].task) join(i, *m_.blocks[i].task);
+    }
+    std::vector<Part> parts;
+    std::vector<size_t> partOf(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t r = find(i);
+        if (r == i) {
+            partOf[i] = parts.size();
+            parts.emplace_back();
+        } else {
+            partOf[i] = partOf[r];
+        }
+        parts[partOf[i]].instances.push_back(i);
+    }
+    for (size_t l = 0; l < m_.lines.size(); ++l) parts[partOf[m_.lines[l].from.block]].lines.push_back(l);
+    return parts;
 }
 
 void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
@@ -67,6 +123,7 @@ void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const 
     if (level == "error") ++errors_;
     if (level == "warning") ++warnings_;
     diagnostics_.push_back(std::move(d));
+    keys_.push_back(key_);
 }
 
 bool Compiler::collect(size_t inst, const CallResult& r, std::string_view during) {
@@ -100,10 +157,9 @@ std::string Compiler::typeName(int id) const {
     return "id " + std::to_string(id);
 }
 
-void Compiler::load() {
-    instances_.resize(m_.blocks.size());
-    for (size_t i = 0; i < m_.blocks.size(); ++i) {
-        progress_.done(i);
+void Compiler::load(const Part& part) {
+    for (size_t i : part.instances) {
+        key_ = {Phase::Sizes, i};
         const ModelBlock& mb = m_.blocks[i];
         Instance& in = instances_[i];
         in.model = &mb;
@@ -151,18 +207,21 @@ void Compiler::load() {
         in.numOut = std::max(0, S->sizes[SZ_NUM_OUTPUT_PORTS]);
         in.ok = true;
     }
-    // Ports are laid out once every instance is sized.
-    size_t total = 0;
-    for (auto& in : instances_) {
+    // The part's ports are laid out once its instances are sized.
+    size_t total = ports_.size();
+    for (size_t i : part.instances) {
+        Instance& in = instances_[i];
         in.inBase = total;
         total += static_cast<size_t>(in.numIn);
         in.outBase = total;
         total += static_cast<size_t>(in.numOut);
     }
-    ports_.assign(total, PortState{});
-    inLine_.assign(total, -1);
-    outLines_.assign(total, {});
-    for (size_t i = 0; i < instances_.size(); ++i) {
+    ports_.resize(total, PortState{});
+    kept_.resize(total);
+    inLine_.resize(total, -1);
+    outLines_.resize(total);
+    for (size_t i : part.instances) {
+        key_ = {Phase::Declared, i};
         if (instances_[i].ok) validatePorts(i);
     }
 }
@@ -190,10 +249,12 @@ void Compiler::validatePorts(size_t inst) {
     }
 }
 
-void Compiler::connect() {
-    lines_.reserve(m_.lines.size());
-    for (const auto& ml : m_.lines) {
-        Line l{ml.from.block, ml.to.block, ml.from.port, ml.to.port, &ml};
+void Compiler::connect(const Part& part) {
+    for (size_t index : part.lines) {
+        key_ = {Phase::Lines, index};
+        const ModelLine& ml = m_.lines[index];
+        Line& l = lines_[index];
+        l = Line{ml.from.block, ml.to.block, ml.from.port, ml.to.port, &ml};
         const Instance& src = instances_[l.src];
         const Instance& dst = instances_[l.dst];
         // An instance that failed is already reported; its lines say nothing more.
@@ -215,17 +276,17 @@ void Compiler::connect() {
                                  "; an input takes one line");
                 } else {
                     l.valid = true;
-                    in = static_cast<long>(lines_.size());
-                    outLines_[src.outBase + static_cast<size_t>(l.srcPort)].push_back(lines_.size());
+                    in = static_cast<long>(index);
+                    outLines_[src.outBase + static_cast<size_t>(l.srcPort)].push_back(index);
                 }
             }
         }
-        lines_.push_back(l);
     }
 }
 
-void Compiler::check() {
-    for (size_t i = 0; i < instances_.size(); ++i) {
+void Compiler::check(const Part& part) {
+    for (size_t i : part.instances) {
+        key_ = {Phase::Ports, i};
         Instance& in = instances_[i];
         if (!in.ok) continue;
         const std::string& pointer = in.model->pointer;
@@ -251,7 +312,9 @@ void Compiler::check() {
                      "inherits its sample time, but no block drives it at a known rate");
         }
     }
-    for (const Line& l : lines_) {
+    for (size_t index : part.lines) {
+        key_ = {Phase::LineChecks, index};
+        const Line& l = lines_[index];
         if (!l.valid) continue;
         const PortState& s = state(l.src, false, l.srcPort);
         const PortState& d = state(l.dst, true, l.dstPort);
@@ -303,17 +366,18 @@ void Compiler::wholeModelChecks() {
         c.rate.task = st.task;
         c.rate.inherited = !st.via.empty();
         for (int p = 0; p < in.numIn; ++p) {
-            const ssPortRecord& r = rec(i, true, p);
+            const KeptPort& r = kept(i, true, p);
             c.feedthrough.push_back((r.setMask & PORT_SET_FEEDTHROUGH) && r.directFeedThrough != 0);
         }
         for (int p = 0; p < in.numOut; ++p) {
-            const bool calls = typeSettledNow(i, false, p) && rec(i, false, p).dataType == SS_FCN_CALL;
+            const KeptPort& r = kept(i, false, p);
+            const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
             c.used.push_back(!outLines_[in.outBase + static_cast<size_t>(p)].empty() || (calls && runsBlocks[i]));
         }
     }
     std::vector<CheckedLine> lines;
     for (const Line& l : lines_) {
-        if (l.valid && rec(l.src, false, l.srcPort).dataType != SS_FCN_CALL) {
+        if (l.valid && kept(l.src, false, l.srcPort).dataType != SS_FCN_CALL) {
             lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
         }
     }
@@ -327,21 +391,49 @@ void Compiler::wholeModelChecks() {
     baseStep_ = r.baseStep;
 }
 
-void Compiler::terminate() {
-    for (size_t i = 0; i < instances_.size(); ++i) {
-        progress_.done(i);
+void Compiler::terminate(const Part& part) {
+    for (size_t i : part.instances) {
+        key_ = {Phase::Terminate, i};
         Instance& in = instances_[i];
         if (!in.record) continue;
         // Terminate also the instances whose sizes failed: whatever the
         // block allocated must go.
         collect(i, in.record->method(FLAG_TERMINATE), "terminate");
+        keep(i);
     }
+}
+
+void Compiler::keep(size_t inst) {
+    Instance& in = instances_[inst];
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
+            const ssPortRecord& r = rec(inst, input, p);
+            KeptPort& k = kept_[(input ? in.inBase : in.outBase) + static_cast<size_t>(p)];
+            k = {r.width, r.dataType, r.directFeedThrough, r.setMask, 0, 0};
+            const host::PortShadow* shadow = input ? in.record->inputShadow(p) : in.record->outputShadow(p);
+            if (shadow && shadow->dims && !shadow->dims->empty()) {
+                k.dimsAt = static_cast<uint32_t>(keptDims_.size());
+                k.dimsCount = static_cast<uint32_t>(shadow->dims->size());
+                keptDims_.insert(keptDims_.end(), shadow->dims->begin(), shadow->dims->end());
+            }
+        }
+    }
+    in.record.reset();
+}
+
+Shape Compiler::keptShape(size_t inst, bool input, int port) const {
+    const KeptPort& k = kept(inst, input, port);
+    Shape s;
+    if (k.setMask & PORT_SET_WIDTH) s.width = k.width;
+    s.dims.assign(keptDims_.begin() + k.dimsAt, keptDims_.begin() + k.dimsAt + k.dimsCount);
+    return s;
 }
 
 json Compiler::portJson(size_t inst, bool input, int port) {
     json j;
     j["port"] = port;
-    const ssPortRecord& r = rec(inst, input, port);
+    const KeptPort& r = kept(inst, input, port);
     const PortState& ps = state(inst, input, port);
     if (r.setMask & PORT_SET_DTYPE) {
         j["type"] = typeName(r.dataType);
@@ -351,7 +443,7 @@ json Compiler::portJson(size_t inst, bool input, int port) {
         j["typeId"] = nullptr;
     }
     j["typeSettled"] = ps.typeSettled;
-    Shape s = shape(inst, input, port);
+    Shape s = keptShape(inst, input, port);
     j["width"] = (r.setMask & PORT_SET_WIDTH) ? json(s.width) : json(nullptr);
     j["dims"] = s.dims.size() >= 2 ? json(s.dims) : json(nullptr);
     j["sizeSettled"] = ps.shapeSettled;
@@ -399,9 +491,9 @@ json Compiler::blockJson(size_t i) {
 }
 
 std::string Compiler::sizeText(size_t inst, bool input, int port) {
-    const Shape s = shape(inst, input, port);
+    const Shape s = keptShape(inst, input, port);
     if (s.dims.size() >= 2) return s.text();
-    return shapeUnset(inst, input, port) ? "-" : s.text();
+    return kept(inst, input, port).setMask & PORT_SET_WIDTH ? s.text() : "-";
 }
 
 void Compiler::report(ReportWriter& out, size_t i) {
@@ -427,7 +519,7 @@ void Compiler::report(ReportWriter& out, size_t i) {
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
-            const ssPortRecord& r = rec(i, input, p);
+            const KeptPort& r = kept(i, input, p);
             const PortState& ps = state(i, input, p);
             ReportPort row;
             row.input = input;

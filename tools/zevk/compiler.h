@@ -77,7 +77,7 @@ struct PortState {
 
 struct Instance {
     const ModelBlock* model = nullptr;
-    std::unique_ptr<Record> record;
+    std::unique_ptr<Record> record;  // while its part compiles
     bool ok = false;  // sized: its ports can take part
     bool has[8] = {};  // by kMethodSlot
     int numIn = 0, numOut = 0;
@@ -97,6 +97,32 @@ struct Line {
     bool valid = false;
 };
 
+// What the report needs of a port once its record is gone.
+struct KeptPort {
+    int32_t width = 0, dataType = 0, directFeedThrough = 0;
+    uint32_t setMask = 0;
+    uint32_t dimsAt = 0, dimsCount = 0;  // in Compiler::keptDims_; no dims when 0
+};
+
+// Instances joined by lines or tasks, with those lines: what one part does
+// never reaches another, so each is compiled, terminated and let go alone.
+struct Part {
+    std::vector<size_t> instances, lines;  // ascending
+};
+
+// The phases of the compile in the order their diagnostics are written; a
+// diagnostic sorts by its phase and then by the instance or line it came
+// from, or for propagation and defaults by its part.
+enum class Phase { Sizes, Declared, Lines, Propagation, BlockDefaults, HostDefaults, Rates, Ports, LineChecks, Model, Terminate };
+
+struct DiagnosticKey {
+    Phase phase = Phase::Sizes;
+    size_t index = 0;
+    bool operator<(const DiagnosticKey& o) const {
+        return phase != o.phase ? phase < o.phase : index < o.index;
+    }
+};
+
 struct WorkItem {
     size_t line;
     Attr attr;
@@ -110,8 +136,8 @@ public:
         for (const auto& [name, id] : m_.busTypes) busNames_[id] = name;
     }
 
-    // Every phase up to and including terminate; then the blocks can be
-    // asked for one at a time.
+    // Every phase up to and including terminate, a part at a time; then the
+    // blocks can be asked for one at a time.
     void compile();
     size_t blockCount() const { return instances_.size(); }
     json blockJson(size_t inst);
@@ -150,6 +176,14 @@ private:
     bool typeSettledNow(size_t inst, bool input, int port);
     bool shapeUnset(size_t inst, bool input, int port) { return !(rec(inst, input, port).setMask & PORT_SET_WIDTH); }
     Shape shape(size_t inst, bool input, int port);
+    // After its part: what the record last said.
+    const KeptPort& kept(size_t inst, bool input, int port) const {
+        const Instance& in = instances_[inst];
+        return kept_[(input ? in.inBase : in.outBase) + static_cast<size_t>(port)];
+    }
+    Shape keptShape(size_t inst, bool input, int port) const;
+    // Copies what the report needs off the instance's record and lets it go.
+    void keep(size_t inst);
     bool shapeSettledNow(size_t inst, bool input, int port);
 
     // ---- propagation (propagate.cpp) -------------------------------------
@@ -169,34 +203,35 @@ private:
     // What the block would take at a port it refused, found by asking it.
     std::string accepted(size_t inst, bool input, int port, Attr attr);
     void drain();
-    void propagate();
+    void propagate(const Part& part);
     // Drivers before the blocks they drive (Kahn's algorithm over the
     // lines); a loop is entered at its first instance in model order.
-    std::vector<size_t> dataflowOrder();
+    std::vector<size_t> dataflowOrder(const Part& part);
     // Open ports after propagation: first every block's own default methods,
     // then the host's defaults (double, width 1) for ports no block method
     // answers for. Blocks go in dataflow order and each step propagates
     // before the next block, so a default reaches the ports it drives before
     // they are defaulted themselves.
-    void defaults(bool host);
+    void defaults(const Part& part, bool host);
     bool anyOpen(size_t inst, Attr attr);
 
     // ---- sample times (sample_times.cpp) ---------------------------------
 
     bool hasCallOutput(size_t inst);
-    void sampleTimes();
+    void sampleTimes(const Part& part);
 
     // ---- the other phases ------------------------------------------------
 
-    void load();
+    std::vector<Part> partition() const;
+    void load(const Part& part);
     // The host's own judgement of what a block declared.
     void validatePorts(size_t inst);
-    void connect();
-    void check();
+    void connect(const Part& part);
+    void check(const Part& part);
     // The checks of the model as a whole, on what the blocks set on their
     // records: rates, direct feedthrough, connections.
     void wholeModelChecks();
-    void terminate();
+    void terminate(const Part& part);
     json portJson(size_t inst, bool input, int port);
     std::string sizeText(size_t inst, bool input, int port);
 
@@ -207,6 +242,8 @@ private:
     std::map<std::string, std::string> loadErrors_;
     std::vector<Instance> instances_;
     std::vector<PortState> ports_;
+    std::vector<KeptPort> kept_;     // by port, as ports_
+    std::vector<int32_t> keptDims_;
     std::vector<long> inLine_;                 // by input port: its line, or -1
     std::vector<std::vector<size_t>> outLines_;  // by output port: its lines
     std::vector<Line> lines_;
@@ -214,8 +251,11 @@ private:
     Progress progress_;
     std::vector<int32_t> touchedIn_, touchedOut_;          // scratch of rescan
     std::vector<int32_t> hostTouchedIn_, hostTouchedOut_;  // ports the host set since the last rescan
-    std::vector<size_t> order_;  // of the default passes
+    std::vector<size_t> pending_;  // scratch of dataflowOrder, by instance
+    std::vector<char> ordered_;
     json diagnostics_ = json::array();
+    DiagnosticKey key_;                   // of what is diagnosed now
+    std::vector<DiagnosticKey> keys_;     // by diagnostic
     int errors_ = 0, warnings_ = 0;
     std::optional<double> baseStep_;
     std::vector<std::vector<size_t>> runs_;  // by instance: the instances its function-call output runs

@@ -189,50 +189,54 @@ void Compiler::drain() {
     }
 }
 
-void Compiler::propagate() {
-    for (size_t i = 0; i < instances_.size(); ++i) {
+void Compiler::propagate(const Part& part) {
+    for (size_t i : part.instances) {
         if (instances_[i].ok) rescanAll(i);
     }
     drain();
 }
 
-std::vector<size_t> Compiler::dataflowOrder() {
-    const size_t n = instances_.size();
-    std::vector<size_t> pending(n, 0), order;
+std::vector<size_t> Compiler::dataflowOrder(const Part& part) {
+    const size_t n = part.instances.size();
+    std::vector<size_t> order;
     order.reserve(n);
-    for (const Line& l : lines_) {
-        if (l.valid) ++pending[l.dst];
+    // pending_ and ordered_ are zero outside a call: only the part's own
+    // entries are touched, so a part costs what it holds.
+    for (size_t l : part.lines) {
+        if (lines_[l].valid) ++pending_[lines_[l].dst];
     }
-    std::vector<bool> done(n, false);
     std::deque<size_t> ready;
-    for (size_t i = 0; i < n; ++i) {
-        if (pending[i] == 0) ready.push_back(i);
+    for (size_t i : part.instances) {
+        if (pending_[i] == 0) ready.push_back(i);
     }
-    size_t next = 0;  // first instance not yet ordered, for breaking loops
+    size_t next = 0;  // first instance of the part not yet ordered, for breaking loops
     while (order.size() < n) {
         if (ready.empty()) {
-            while (done[next]) ++next;
-            ready.push_back(next);
+            while (ordered_[part.instances[next]]) ++next;
+            ready.push_back(part.instances[next]);
         }
         const size_t i = ready.front();
         ready.pop_front();
-        if (done[i]) continue;
-        done[i] = true;
+        if (ordered_[i]) continue;
+        ordered_[i] = 1;
         order.push_back(i);
         const Instance& in = instances_[i];
         for (int p = 0; p < in.numOut; ++p) {
             for (size_t l : outLines_[in.outBase + static_cast<size_t>(p)]) {
                 const size_t d = lines_[l].dst;
-                if (!done[d] && pending[d] > 0 && --pending[d] == 0) ready.push_back(d);
+                if (!ordered_[d] && pending_[d] > 0 && --pending_[d] == 0) ready.push_back(d);
             }
         }
+    }
+    for (size_t i : part.instances) {
+        pending_[i] = 0;
+        ordered_[i] = 0;
     }
     return order;
 }
 
-void Compiler::defaults(bool host) {
-    if (order_.empty()) order_ = dataflowOrder();
-    for (size_t i : order_) {
+void Compiler::defaults(const Part& part, bool host) {
+    for (size_t i : dataflowOrder(part)) {
         Instance& in = instances_[i];
         if (!in.ok) continue;
         if (!host) {

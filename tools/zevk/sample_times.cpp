@@ -46,9 +46,10 @@ bool Compiler::hasCallOutput(size_t inst) {
     return false;
 }
 
-void Compiler::sampleTimes() {
+void Compiler::sampleTimes(const Part& part) {
     std::deque<size_t> resolved;
-    for (size_t i = 0; i < instances_.size(); ++i) {
+    for (size_t i : part.instances) {
+        key_ = {Phase::Rates, i};
         Instance& in = instances_[i];
         if (!in.ok) continue;
         const ModelBlock& mb = *in.model;
