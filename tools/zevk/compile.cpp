@@ -219,7 +219,6 @@ void Compiler::load(const Part& part) {
     ports_.resize(total, PortState{});
     kept_.resize(total);
     inLine_.resize(total, -1);
-    outLines_.resize(total);
     for (size_t i : part.instances) {
         key_ = {Phase::Declared, i};
         if (instances_[i].ok) validatePorts(i);
@@ -277,10 +276,25 @@ void Compiler::connect(const Part& part) {
                 } else {
                     l.valid = true;
                     in = static_cast<long>(index);
-                    outLines_[src.outBase + static_cast<size_t>(l.srcPort)].push_back(index);
                 }
             }
         }
+    }
+    // The part's ports are the last laid out: their lines follow the others',
+    // each port's in line order.
+    const size_t first = outLineStart_.size() - 1, end = ports_.size();
+    outLineStart_.resize(end + 1, 0);
+    std::vector<size_t>& start = outLineStart_;
+    for (size_t index : part.lines) {
+        const Line& l = lines_[index];
+        if (l.valid) ++start[instances_[l.src].outBase + static_cast<size_t>(l.srcPort) + 1];
+    }
+    for (size_t p = first; p < end; ++p) start[p + 1] += start[p];
+    outLineList_.resize(start[end]);
+    std::vector<size_t> fill(start.begin() + static_cast<std::ptrdiff_t>(first), start.end() - 1);
+    for (size_t index : part.lines) {
+        const Line& l = lines_[index];
+        if (l.valid) outLineList_[fill[instances_[l.src].outBase + static_cast<size_t>(l.srcPort) - first]++] = index;
     }
 }
 
@@ -306,7 +320,7 @@ void Compiler::check(const Part& part) {
                          "the size of " + portText(true, p) + " was never settled");
             }
         }
-        if (in.sampleTime.kind == SampleTime::Inherited && in.sampleTime.via.empty() && !in.model->task &&
+        if (in.sampleTime.kind == SampleTime::Inherited && !in.sampleTime.via && !in.model->task &&
             !in.sampleTime.invalid) {
             diagnose("warning", i, pointer,
                      "inherits its sample time, but no block drives it at a known rate");
@@ -363,8 +377,8 @@ void Compiler::wholeModelChecks() {
         }
         c.rate.period = st.period;
         c.rate.offset = st.offset;
-        c.rate.task = st.task;
-        c.rate.inherited = !st.via.empty();
+        if (st.task) c.rate.task = *st.task;
+        c.rate.inherited = st.via != nullptr;
         for (int p = 0; p < in.numIn; ++p) {
             const KeptPort& r = kept(i, true, p);
             c.feedthrough.push_back((r.setMask & PORT_SET_FEEDTHROUGH) && r.directFeedThrough != 0);
@@ -372,7 +386,7 @@ void Compiler::wholeModelChecks() {
         for (int p = 0; p < in.numOut; ++p) {
             const KeptPort& r = kept(i, false, p);
             const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
-            c.used.push_back(!outLines_[in.outBase + static_cast<size_t>(p)].empty() || (calls && runsBlocks[i]));
+            c.used.push_back(!outLines(in, p).empty() || (calls && runsBlocks[i]));
         }
     }
     std::vector<CheckedLine> lines;
@@ -455,7 +469,7 @@ json Compiler::portJson(size_t inst, bool input, int port) {
                            : json(nullptr);
     } else {
         json to = json::array();
-        for (size_t l : outLines_[in.outBase + static_cast<size_t>(port)]) {
+        for (size_t l : outLines(in, port)) {
             to.push_back(endpoint(lines_[l].dst, lines_[l].dstPort));
         }
         j["to"] = to;
@@ -511,7 +525,7 @@ void Compiler::report(ReportWriter& out, size_t i) {
         b.values.push_back(out.valueShown(mb.paramTexts[k]) ? host::toLiteral(mb.params[k].get()) : std::string());
     }
     b.sampleTime = in.sampleTime.text();
-    if (!in.sampleTime.via.empty()) b.inheritedFrom = &in.sampleTime.via;
+    b.inheritedFrom = in.sampleTime.via;
     b.ports = in.numIn > 0 || in.numOut > 0;
     out.heading(b);
     std::vector<std::string> runs;
@@ -535,7 +549,7 @@ void Compiler::report(ReportWriter& out, size_t i) {
                 const long l = inLine_[in.inBase + static_cast<size_t>(p)];
                 if (l >= 0) row.from = endpoint(lines_[static_cast<size_t>(l)].src, lines_[static_cast<size_t>(l)].srcPort);
             } else {
-                for (size_t l : outLines_[in.outBase + static_cast<size_t>(p)]) {
+                for (size_t l : outLines(in, p)) {
                     row.to.push_back(endpoint(lines_[l].dst, lines_[l].dstPort));
                 }
             }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,9 @@ struct SampleTime {
     enum Kind { None, Discrete, Continuous, Constant, Inherited, Async, Triggered, Variable } kind = None;
     double period = -1.0;
     double offset = 0.0;
-    std::string task;  // Triggered: the task instance; Async: the instance itself
-    std::string via;   // inherited from this instance
+    // Names of instances, held by the model, which outlives the compile.
+    const std::string* task = nullptr;  // Triggered: the task instance; Async: the instance itself
+    const std::string* via = nullptr;   // inherited from this instance
     bool invalid = false;
 
     bool resolved() const { return kind != Inherited && kind != None; }
@@ -245,7 +247,12 @@ private:
     std::vector<KeptPort> kept_;     // by port, as ports_
     std::vector<int32_t> keptDims_;
     std::vector<long> inLine_;                 // by input port: its line, or -1
-    std::vector<std::vector<size_t>> outLines_;  // by output port: its lines
+    // The lines of output port p are outLineList_[outLineStart_[p] .. outLineStart_[p + 1]).
+    std::vector<size_t> outLineStart_{0}, outLineList_;
+    std::span<const size_t> outLines(const Instance& in, int port) const {
+        const size_t p = in.outBase + static_cast<size_t>(port);
+        return {outLineList_.data() + outLineStart_[p], outLineStart_[p + 1] - outLineStart_[p]};
+    }
     std::vector<Line> lines_;
     std::deque<WorkItem> work_;
     Progress progress_;

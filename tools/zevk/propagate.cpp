@@ -34,7 +34,7 @@ void Compiler::enqueue(size_t inst, bool input, int port, Attr attr) {
         const long l = inLine_[instances_[inst].inBase + static_cast<size_t>(port)];
         if (l >= 0) work_.push_back({static_cast<size_t>(l), attr, false});
     } else {
-        for (size_t l : outLines_[instances_[inst].outBase + static_cast<size_t>(port)]) {
+        for (size_t l : outLines(instances_[inst], port)) {
             work_.push_back({l, attr, true});
         }
     }
@@ -222,7 +222,7 @@ std::vector<size_t> Compiler::dataflowOrder(const Part& part) {
         order.push_back(i);
         const Instance& in = instances_[i];
         for (int p = 0; p < in.numOut; ++p) {
-            for (size_t l : outLines_[in.outBase + static_cast<size_t>(p)]) {
+            for (size_t l : outLines(in, p)) {
                 const size_t d = lines_[l].dst;
                 if (!ordered_[d] && pending_[d] > 0 && --pending_[d] == 0) ready.push_back(d);
             }

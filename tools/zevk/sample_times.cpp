@@ -18,7 +18,7 @@ std::string SampleTime::text() const {
         case Constant: return "constant";
         case Inherited: return invalid ? "invalid" : "inherited";
         case Async: return "async";
-        case Triggered: return "task " + task;
+        case Triggered: return "task " + *task;
         case Variable: return "variable";
     }
     return "";
@@ -32,8 +32,8 @@ json SampleTime::toJson() const {
         j["period"] = host::jsonNumber(period);
         j["offset"] = host::jsonNumber(offset);
     }
-    if (!task.empty()) j["task"] = task;
-    if (!via.empty()) j["inheritedFrom"] = via;
+    if (task) j["task"] = *task;
+    if (via) j["inheritedFrom"] = *via;
     return j;
 }
 
@@ -69,7 +69,7 @@ void Compiler::sampleTimes(const Part& part) {
             bool calls = false;
             for (int k = 0; k < S->numCallSystemSlots; ++k) calls = calls || S->callSystemOutputs[k];
             st.kind = calls ? SampleTime::Async : SampleTime::Inherited;
-            if (calls) st.task = mb.name;
+            if (calls) st.task = &mb.name;
         } else if (std::isinf(st.period) && st.period > 0) {
             st.kind = SampleTime::Constant;
         } else if (st.period == 0.0) {
@@ -88,7 +88,7 @@ void Compiler::sampleTimes(const Part& part) {
         }
         if (mb.task) {
             const size_t t = *mb.task;
-            const std::string taskName = m_.blocks[t].name;
+            const std::string& taskName = m_.blocks[t].name;
             if (!instances_[t].ok || !hasCallOutput(t)) {
                 if (instances_[t].ok) {
                     diagnose("error", i, mb.pointer + "/task",
@@ -100,7 +100,7 @@ void Compiler::sampleTimes(const Part& part) {
                              given);
             } else {
                 st.kind = SampleTime::Triggered;
-                st.task = taskName;
+                st.task = &taskName;
             }
         }
         if (st.resolved()) resolved.push_back(i);
@@ -111,13 +111,13 @@ void Compiler::sampleTimes(const Part& part) {
         resolved.pop_front();
         const Instance& in = instances_[i];
         for (int p = 0; p < in.numOut; ++p) {
-            for (size_t l : outLines_[in.outBase + static_cast<size_t>(p)]) {
+            for (size_t l : outLines(in, p)) {
                 Instance& dst = instances_[lines_[l].dst];
                 if (dst.ok && dst.sampleTime.kind == SampleTime::Inherited && !dst.model->task &&
-                    dst.sampleTime.via.empty() && !dst.sampleTime.invalid) {
+                    !dst.sampleTime.via && !dst.sampleTime.invalid) {
                     dst.sampleTime = in.sampleTime;
                     if (dst.sampleTime.kind == SampleTime::Async) dst.sampleTime.kind = SampleTime::Triggered;
-                    dst.sampleTime.via = in.model->name;
+                    dst.sampleTime.via = &in.model->name;
                     resolved.push_back(lines_[l].dst);
                 }
             }
