@@ -64,7 +64,6 @@ void Compiler::sampleTimes(const Part& part) {
         // A period never written is the host's initial one: inherited.
         st.period = (S->sampleTimeSetMask & 1u) ? S->sampleTimes[0] : -1.0;
         st.offset = (S->sampleTimeSetMask & 2u) ? S->offsetTimes[0] : 0.0;
-        const std::string given = SampleTime::given(st.period, st.offset);
         if (st.period == -1.0) {
             bool calls = false;
             for (int k = 0; k < S->numCallSystemSlots; ++k) calls = calls || S->callSystemOutputs[k];
@@ -80,7 +79,7 @@ void Compiler::sampleTimes(const Part& part) {
             st.kind = SampleTime::Discrete;
         } else {
             diagnose("error", i, mb.pointer + "/params",
-                     "invalid sample time " + given +
+                     "invalid sample time " + SampleTime::given(st.period, st.offset) +
                          ": the period is -1 (inherited), -2 (variable), 0, Inf or positive, with 0 <= offset < period");
             st.kind = SampleTime::Inherited;  // keeps it out of the rate checks
             st.invalid = true;
@@ -97,7 +96,7 @@ void Compiler::sampleTimes(const Part& part) {
             } else if (st.kind != SampleTime::Inherited) {
                 diagnose("error", i, mb.pointer + "/params",
                          "runs in task \"" + taskName + "\", so its sample time must be inherited (-1); it is " +
-                             given);
+                             SampleTime::given(st.period, st.offset));
             } else {
                 st.kind = SampleTime::Triggered;
                 st.task = &taskName;
