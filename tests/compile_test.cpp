@@ -132,6 +132,31 @@ TEST(Compile, RefusedTypeIsOneErrorTaggedWithTheInstance) {
     EXPECT_EQ(cli::compileExitStatus(c), 1);
 }
 
+// Parts of a model that share no line are compiled one after another, but
+// the diagnostics still come phase by phase: every sizes error first, then
+// what propagation found, then the checks of the ports.
+TEST(Compile, DiagnosticsComePhaseByPhaseAcrossParts) {
+    json c = compile(R"({
+      "name": "m",
+      "blocks": [
+        {"name": "qdec1", "block": "ZEVK_QDEC_QORx", "params": ["1e-3", "[]", "[6]", "0"]},
+        {"name": "sink", "block": "ZEVK_Reset", "params": ["0.1"]},
+        {"name": "adc", "block": "ZEVK_ADC", "params": ["1e-3", "[]", "[5]", "0"]},
+        {"name": "pwm1", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[]", "[1]", "[]", "{}", "1e-3", "0"]},
+        {"name": "qdec2", "block": "ZEVK_QDEC_QORx", "params": ["1e-3", "[]", "[6]", "0"]},
+        {"name": "pwm2", "block": "ZEVK_TCC_PWM", "params": ["[-7]", "[]", "[1]", "[]", "{}", "1e-3", "0"]}
+      ],
+      "lines": [{"from": "qdec1:0", "to": "pwm1:0"}, {"from": "qdec2:0", "to": "pwm2:0"}]
+    })");
+    std::vector<std::string> order;
+    for (const json& d : diagnostics(c)) order.push_back(d["instance"].get<std::string>() + ": " + d["message"].get<std::string>());
+    EXPECT_EQ(order, (std::vector<std::string>{"m/adc: expects 5 dialog parameters, 4 given",
+                                               "m/pwm1: Invalid input or output port data type",
+                                               "m/pwm2: Invalid input or output port data type",
+                                               "m/sink: input 0 is not connected"}))
+        << listing(c);
+}
+
 TEST(Compile, UnconnectedInputIsAnError) {
     json c = compile(R"({"name": "m", "blocks": [{"name": "sink", "block": "ZEVK_Reset", "params": ["0.1"]}]})");
     auto errors = diagnostics(c);
