@@ -3,6 +3,7 @@
 #include "tools/zevk/compile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -517,43 +518,71 @@ void Compiler::report(ReportWriter& out, size_t i) {
         out.notCompiled(mb.name, mb.block);
         return;
     }
-    ReportBlock b;
+    // The block's and each port's texts are written into the same strings
+    // block after block, so the report allocates little once it has started.
+    ReportBlock& b = reportBlock_;
     b.name = mb.name;
     b.block = mb.block;
     b.params = &mb.paramTexts;
+    b.values.resize(mb.params.size());
     for (size_t k = 0; k < mb.params.size(); ++k) {
-        b.values.push_back(out.valueShown(mb.paramTexts[k]) ? host::toLiteral(mb.params[k].get()) : std::string());
+        if (out.valueShown(mb.paramTexts[k])) {
+            b.values[k] = host::toLiteral(mb.params[k].get());
+        } else {
+            b.values[k].clear();
+        }
     }
-    b.sampleTime = in.sampleTime.text();
-    b.inheritedFrom = in.sampleTime.via;
+    const SampleTime& st = in.sampleTime;
+    // Neighbouring blocks mostly share a rate: its text is made once.
+    if (!reportRate_ || st.kind != reportRate_->kind || st.period != reportRate_->period ||
+        st.offset != reportRate_->offset || st.task != reportRate_->task || st.invalid != reportRate_->invalid) {
+        b.sampleTime = st.text();
+        reportRate_ = st;
+    }
+    b.inheritedFrom = st.via;
     b.ports = in.numIn > 0 || in.numOut > 0;
     out.heading(b);
-    std::vector<std::string> runs;
+    std::vector<std::string>& runs = reportRuns_;
+    runs.clear();
     for (size_t r : runs_[i]) runs.push_back(m_.blocks[r].name);
+    ReportPort& row = reportPort_;
+    auto endpointInto = [this](std::string& text, size_t inst, int port) {
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, port).ptr;
+        const auto length = static_cast<size_t>(end - digits);
+        text.assign(m_.blocks[inst].name).append(1, ':').append(digits, length);
+    };
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
             const KeptPort& r = kept(i, input, p);
             const PortState& ps = state(i, input, p);
-            ReportPort row;
             row.input = input;
             row.port = p;
+            row.calls = false;
             if (r.setMask & PORT_SET_DTYPE) {
                 row.type = typeName(r.dataType);
                 row.calls = r.dataType == SS_FCN_CALL;
+            } else {
+                row.type.assign("-");
             }
             row.typeSettled = ps.typeSettled;
             row.size = sizeText(i, input, p);
             row.sizeSettled = ps.shapeSettled;
+            size_t to = 0;
             if (input) {
                 const long l = inLine_[in.inBase + static_cast<size_t>(p)];
-                if (l >= 0) row.from = endpoint(lines_[static_cast<size_t>(l)].src, lines_[static_cast<size_t>(l)].srcPort);
-            } else {
-                for (size_t l : outLines(in, p)) {
-                    row.to.push_back(endpoint(lines_[l].dst, lines_[l].dstPort));
+                if (l >= 0) {
+                    endpointInto(row.from, lines_[static_cast<size_t>(l)].src, lines_[static_cast<size_t>(l)].srcPort);
+                } else {
+                    row.from.assign("-");
                 }
+            } else {
+                const auto lines = outLines(in, p);
+                if (row.to.size() < lines.size()) row.to.resize(lines.size());
+                for (size_t l : lines) endpointInto(row.to[to++], lines_[l].dst, lines_[l].dstPort);
             }
-            out.port(row, b.sampleTime, runs);
+            out.port(row, to, b.sampleTime, runs);
         }
     }
 }

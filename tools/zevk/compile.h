@@ -57,7 +57,7 @@ struct ReportPort {
     bool sizeSettled = false;
     bool calls = false;  // a function-call output
     std::string from = "-";        // inputs: the output driving it
-    std::vector<std::string> to;   // outputs: the inputs it drives
+    std::vector<std::string> to;   // outputs: the inputs it drives; port() writes the first `to`
 };
 
 // The same report written a block at a time: the heading from the compiled
@@ -65,13 +65,16 @@ struct ReportPort {
 class ReportWriter {
 public:
     ReportWriter(std::ostream& out, const nlohmann::json& summary, size_t blocks);
+    ~ReportWriter();
+    ReportWriter(const ReportWriter&) = delete;
+    ReportWriter& operator=(const ReportWriter&) = delete;
     // A block of the compiled model's JSON.
     void block(const nlohmann::json& block);
     // The same from typed parts: a block that failed, or its heading and
     // then its ports, inputs first.
     void notCompiled(const std::string& name, const std::string& block);
     void heading(const ReportBlock& block);
-    void port(const ReportPort& port, std::string_view sampleTime, const std::vector<std::string>& runs);
+    void port(const ReportPort& port, size_t to, std::string_view sampleTime, const std::vector<std::string>& runs);
     // Whether the report shows a parameter's value beside its text.
     bool valueShown(const std::string& written);
     void finish();
@@ -80,7 +83,12 @@ private:
     std::ostream& out_;
     const nlohmann::json& c_;
     std::unordered_map<std::string, bool> shown_;
-    std::string line_;  // the text being written, its room kept from line to line
+    // Rows are gathered and written a chunk at a time: a stream write per
+    // row costs more than the row itself.
+    static constexpr size_t kChunk = 1 << 16;
+    std::string text_;
+    void written();
+    void flush();
 };
 
 // The whole `zevk compile FILE`: the report on out and the diagnostics on

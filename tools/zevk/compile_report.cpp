@@ -53,15 +53,27 @@ bool ReportWriter::valueShown(const std::string& written) {
     return it->second;
 }
 
+ReportWriter::~ReportWriter() { flush(); }
+
+void ReportWriter::flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+}
+
+void ReportWriter::written() {
+    if (text_.size() >= kChunk) flush();
+}
+
 void ReportWriter::notCompiled(const std::string& name, const std::string& block) {
-    out_ << "\n" << name << "  " << block << "  (not compiled)\n";
+    text_.append("\n").append(name).append("  ").append(block).append("  (not compiled)\n");
+    written();
 }
 
 void ReportWriter::heading(const ReportBlock& b) {
     // "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
     // it took where it is more than a literal.
-    std::string& text = line_;
-    text.assign("\n").append(b.name).append("  ").append(b.block).append("  (");
+    std::string& text = text_;
+    text.append("\n").append(b.name).append("  ").append(b.block).append("  (");
     for (size_t k = 0; k < b.params->size(); ++k) {
         if (k) text += ", ";
         text += (*b.params)[k];
@@ -71,12 +83,12 @@ void ReportWriter::heading(const ReportBlock& b) {
     if (b.inheritedFrom) text.append(" (from ").append(*b.inheritedFrom).append(")");
     text += '\n';
     if (!b.ports) text += "  no ports\n";
-    out_ << text;
+    written();
 }
 
-void ReportWriter::port(const ReportPort& p, std::string_view sampleTime, const std::vector<std::string>& runs) {
-    std::string& text = line_;
-    text.assign(p.input ? "  in  " : "  out ");
+void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleTime, const std::vector<std::string>& runs) {
+    std::string& text = text_;
+    text.append(p.input ? "  in  " : "  out ");
     column(text, std::to_string(p.port), 3);
     text += ' ';
     column(text, p.type, 0);
@@ -94,16 +106,17 @@ void ReportWriter::port(const ReportPort& p, std::string_view sampleTime, const 
             text += runs[k];
         }
     }
-    if (!p.input && !p.to.empty()) {
+    if (!p.input && to > 0) {
         text += " ->";
-        for (size_t k = 0; k < p.to.size(); ++k) {
+        for (size_t k = 0; k < to; ++k) {
             text += k ? ", " : " ";
             text += p.to[k];
         }
     }
+    // The row starts with its direction, so the trim stays inside it.
     text.erase(text.find_last_not_of(' ') + 1);
     text += '\n';
-    out_ << text;
+    written();
 }
 
 void ReportWriter::block(const json& b) {
@@ -144,12 +157,13 @@ void ReportWriter::block(const json& b) {
             } else {
                 row.to = p["to"].get<std::vector<std::string>>();
             }
-            port(row, p["sampleTime"].get_ref<const std::string&>(), runs);
+            port(row, row.to.size(), p["sampleTime"].get_ref<const std::string&>(), runs);
         }
     }
 }
 
 void ReportWriter::finish() {
+    flush();
     std::ostream& out = out_;
     const json& c = c_;
     // The diagnostics go to standard error (printDiagnostics); the summary

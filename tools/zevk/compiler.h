@@ -266,6 +266,11 @@ private:
     int errors_ = 0, warnings_ = 0;
     std::optional<double> baseStep_;
     std::vector<std::vector<size_t>> runs_;  // by instance: the instances its function-call output runs
+    // Scratch of report(), kept from block to block.
+    ReportBlock reportBlock_;
+    ReportPort reportPort_;
+    std::vector<std::string> reportRuns_;
+    std::optional<SampleTime> reportRate_;
 };
 
 }  // namespace zevk::cli::compiler
