@@ -60,8 +60,8 @@ public:
 private:
     const std::string& name(size_t i) const { return m_.blocks[i].name; }
 
-    void find(const char* check, size_t inst, const std::string& pointer, std::string message) {
-        result_.findings.push_back({check, inst, pointer, std::move(message)});
+    void find(const char* check, size_t inst, std::string pointer, std::string message) {
+        result_.findings.push_back({check, inst, std::move(pointer), std::move(message)});
     }
 
     // A cycle of lines into inputs with direct feedthrough: each strongly
@@ -172,9 +172,9 @@ private:
         for (size_t i = 0; i < in_.size(); ++i) {
             const CheckedRate& r = in_[i].rate;
             if (!in_[i].compiled || r.inherited) continue;
-            const std::string& pointer = m_.blocks[i].pointer + "/params";
+            auto pointer = [&] { return m_.blocks[i].pointer + "/params"; };
             if (r.kind == CheckedRate::Continuous || r.kind == CheckedRate::Variable) {
-                find("continuousRate", i, pointer,
+                find("continuousRate", i, pointer(),
                      std::string("has a ") + (r.kind == CheckedRate::Continuous ? "continuous (0)" : "variable") +
                          " sample time; these blocks run on a fixed-step microcontroller, so give it a period");
                 continue;
@@ -183,11 +183,11 @@ private:
             if (m_.fixedStep) {
                 const double step = *m_.fixedStep;
                 if (!wholeMultiple(r.period, step, r.period, 1.0)) {
-                    find("fixedStep", i, pointer,
+                    find("fixedStep", i, pointer(),
                          "period " + rateNumber(r.period) + " is not a whole multiple of the fixed step " +
                              rateNumber(step));
                 } else if (!wholeMultiple(r.offset, step, r.period, 0.0)) {
-                    find("fixedStep", i, pointer,
+                    find("fixedStep", i, pointer(),
                          "offset " + rateNumber(r.offset) + " is not a whole multiple of the fixed step " +
                              rateNumber(step));
                 }
@@ -213,12 +213,12 @@ private:
             };
             if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
                 if (!sameRate(a, b)) {
-                    find("rateTransition", l.dst, l.pointer, "rate transition: " + ends() + " with nothing in between");
+                    find("rateTransition", l.dst, std::string(l.pointer), "rate transition: " + ends() + " with nothing in between");
                 }
             } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&
                        (a.kind == CheckedRate::Periodic || b.kind == CheckedRate::Periodic || a.task != b.task) &&
                        a.kind != CheckedRate::Other && b.kind != CheckedRate::Other) {
-                find("taskBoundary", l.dst, l.pointer,
+                find("taskBoundary", l.dst, std::string(l.pointer),
                      "task boundary: " + ends() + "; nothing protects the data between the two");
             }
         }

@@ -47,7 +47,7 @@ struct CheckedInstance {
 struct CheckedLine {
     size_t src, dst;
     int srcPort, dstPort;
-    std::string pointer;
+    std::string_view pointer;  // held by the model
 };
 
 struct CheckFinding {

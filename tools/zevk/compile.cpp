@@ -333,24 +333,24 @@ void Compiler::check(const Part& part) {
         if (!l.valid) continue;
         const PortState& s = state(l.src, false, l.srcPort);
         const PortState& d = state(l.dst, true, l.dstPort);
-        const std::string where = portText(true, l.dstPort) + " <- " + endpoint(l.src, l.srcPort) + ": ";
+        auto where = [&] { return portText(true, l.dstPort) + " <- " + endpoint(l.src, l.srcPort) + ": "; };
         const int st = rec(l.src, false, l.srcPort).dataType;
         const int dt = rec(l.dst, true, l.dstPort).dataType;
         if (s.typeSettled && st == SS_FCN_CALL) {
             diagnose("error", l.dst, l.model->pointer,
-                     where + "a function-call output runs blocks, it carries no data; name \"" +
+                     where() + "a function-call output runs blocks, it carries no data; name \"" +
                          m_.blocks[l.src].name + "\" as the \"task\" of the blocks it runs");
             continue;
         }
         if (s.typeSettled && d.typeSettled && !s.typeRejected && !d.typeRejected && st != dt) {
             diagnose("error", l.dst, l.model->pointer,
-                     where + "data types differ: the output is " + typeName(st) + ", the input " + typeName(dt));
+                     where() + "data types differ: the output is " + typeName(st) + ", the input " + typeName(dt));
         }
         if (s.shapeSettled && d.shapeSettled && !s.shapeRejected && !d.shapeRejected) {
             Shape a = shape(l.src, false, l.srcPort), b = shape(l.dst, true, l.dstPort);
             if (!a.sameAs(b)) {
                 diagnose("error", l.dst, l.model->pointer,
-                         where + "sizes differ: the output is " + a.text() + ", the input " + b.text());
+                         where() + "sizes differ: the output is " + a.text() + ", the input " + b.text());
             }
         }
     }
