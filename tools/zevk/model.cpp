@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -14,6 +16,7 @@
 
 #include "tools/zevk/checks.h"
 #include "tools/zevk/input.h"
+#include "tools/zevk/lean_json.h"
 #include "tools/zevk/literal.h"
 
 namespace zevk::cli {
@@ -159,32 +162,81 @@ private:
     size_t i_ = 0;
 };
 
-// Collects every problem of a model before giving up on it.
+// A value of a parsed nlohmann::json tree, seen through the same few
+// questions a LeanValue answers.
+class DomValue {
+public:
+    DomValue() = default;
+    explicit DomValue(json* j) : j_(j) {}
+
+    bool isObject() const { return j_->is_object(); }
+    bool isArray() const { return j_->is_array(); }
+    bool isString() const { return j_->is_string(); }
+    bool isNumber() const { return j_->is_number(); }
+    bool isInteger() const { return j_->is_number_integer(); }
+    bool isUnsigned() const { return j_->is_number_unsigned(); }
+    std::string_view str() const { return j_->get_ref<const std::string&>(); }
+    size_t size() const { return j_->size(); }
+    DomValue operator[](size_t i) const { return DomValue(&(*j_)[i]); }
+    std::optional<DomValue> find(std::string_view key) const {
+        auto it = j_->find(key);
+        if (it == j_->end()) return std::nullopt;
+        return DomValue(&*it);
+    }
+    template <typename F>
+    void forEach(const F& f) const {
+        for (auto it = j_->begin(); it != j_->end(); ++it) f(std::string_view(it.key()), DomValue(&*it));
+    }
+    double number() const { return j_->get<double>(); }
+    long long integer() const { return j_->get<long long>(); }
+    unsigned long long unsignedInteger() const { return j_->get<unsigned long long>(); }
+    std::string dump() const { return j_->dump(); }
+    // The text of a string; the tree is dropped after reading, so it moves.
+    std::string takeText() const { return std::move(j_->get_ref<std::string&>()); }
+
+private:
+    json* j_ = nullptr;
+};
+
+std::string takeText(const DomValue& v) { return v.takeText(); }
+std::string takeText(const LeanValue& v) { return std::string(v.str()); }
+
+// Hashes std::string keys so that a std::string_view finds them too.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+// Collects every problem of a model before giving up on it. Value is a
+// DomValue or a LeanValue.
+template <typename Value>
 class Reader {
 public:
     Reader(Model& model, ModelError& error) : m_(model), e_(error) {}
 
-    void read(json& doc) {
-        if (!doc.is_object()) {
+    void read(const Value& doc) {
+        if (!doc.isObject()) {
             problem("", "a model is a JSON object with \"name\", \"blocks\" and \"lines\"");
             return;
         }
         keys(doc, "", {"name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks", "lines"});
-        if (auto* n = member(doc, "", "name", true)) {
-            if (!n->is_string() || n->get<std::string>().empty()) {
+        if (auto n = member(doc, "", "name", true)) {
+            if (!n->isString() || n->str().empty()) {
                 problem("/name", "\"name\" must be non-empty text");
             } else {
-                m_.name = n->get<std::string>();
+                m_.name = n->str();
                 if (!plainName(m_.name)) problem("/name", "the model name must not contain '/', ':' or control characters");
             }
         }
         description(doc, "");
-        if (auto* b = member(doc, "", "busTypes", false)) busTypes(*b);
-        if (auto* v = member(doc, "", "variables", false)) variables(*v);
-        if (auto* f = member(doc, "", "fixedStep", false)) fixedStep(*f);
-        if (auto* d = member(doc, "", "diagnostics", false)) diagnostics(*d);
-        if (auto* b = member(doc, "", "blocks", true)) blocks(*b);
-        if (auto* l = member(doc, "", "lines", false)) lines(*l);
+        if (auto b = member(doc, "", "busTypes", false)) busTypes(*b);
+        if (auto v = member(doc, "", "variables", false)) variables(*v);
+        if (auto f = member(doc, "", "fixedStep", false)) fixedStep(*f);
+        if (auto d = member(doc, "", "diagnostics", false)) diagnostics(*d);
+        if (auto b = member(doc, "", "blocks", true)) blocks(*b);
+        if (auto l = member(doc, "", "lines", false)) lines(*l);
     }
 
 private:
@@ -195,7 +247,7 @@ private:
         e_.problems.push_back(std::move(p));
     }
 
-    static bool plainName(const std::string& s) {
+    static bool plainName(std::string_view s) {
         for (char ch : s) {
             const auto c = static_cast<unsigned char>(ch);
             if (c < 0x20 || c == 0x7f || c == '/' || c == ':') return false;
@@ -203,89 +255,86 @@ private:
         return true;
     }
 
-    void keys(const json& object, const std::string& pointer, std::initializer_list<const char*> allowed) {
-        for (auto it = object.begin(); it != object.end(); ++it) {
+    void keys(const Value& object, const std::string& pointer, std::initializer_list<std::string_view> allowed) {
+        object.forEach([&](std::string_view key, const Value&) {
             bool known = false;
-            for (const char* a : allowed) known = known || it.key() == a;
+            for (const std::string_view a : allowed) known = known || key == a;
             if (!known) {
                 std::string list;
-                for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + "\"" + a + "\"";
-                problem(pointer + "/" + escapeToken(it.key()),
-                        "unknown key \"" + it.key() + "\" (expected " + list + ")");
+                for (const std::string_view a : allowed) {
+                    list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
+                }
+                problem(pointer + "/" + escapeToken(key), "unknown key \"" + std::string(key) + "\" (expected " + list + ")");
             }
-        }
+        });
     }
 
-    json* member(json& object, const std::string& pointer, const char* key, bool required) {
-        auto it = object.find(key);
-        if (it == object.end()) {
-            if (required) problem(pointer, std::string("missing \"") + key + "\"");
-            return nullptr;
-        }
-        return &*it;
+    std::optional<Value> member(const Value& object, const std::string& pointer, std::string_view key, bool required) {
+        auto v = object.find(key);
+        if (!v && required) problem(pointer, "missing \"" + std::string(key) + "\"");
+        return v;
     }
 
-    void description(json& object, const std::string& pointer) {
-        if (auto* d = member(object, pointer, "description", false); d && !d->is_string()) {
+    void description(const Value& object, const std::string& pointer) {
+        if (auto d = member(object, pointer, "description", false); d && !d->isString()) {
             problem(pointer + "/description", "\"description\" must be text");
         }
     }
 
-    void busTypes(const json& b) {
-        if (!b.is_object()) {
+    void busTypes(const Value& b) {
+        if (!b.isObject()) {
             problem("/busTypes", "\"busTypes\" must be an object of bus type names and their data type ids");
             return;
         }
         std::map<long long, std::string> ids;
-        for (auto it = b.begin(); it != b.end(); ++it) {
-            const std::string p = "/busTypes/" + escapeToken(it.key());
-            if (it.key().empty()) {
+        b.forEach([&](std::string_view keyView, const Value& v) {
+            const std::string key(keyView);
+            const std::string p = "/busTypes/" + escapeToken(key);
+            if (key.empty()) {
                 problem(p, "a bus type needs a name");
-                continue;
+                return;
             }
-            if (!it->is_number_integer()) {
-                problem(p, "bus type \"" + it.key() + "\" needs an integer data type id");
-                continue;
+            if (!v.isInteger()) {
+                problem(p, "bus type \"" + key + "\" needs an integer data type id");
+                return;
             }
-            const long long id = it->is_number_unsigned() && it->get<unsigned long long>() > INT32_MAX
-                                     ? std::numeric_limits<long long>::max()
-                                     : it->get<long long>();
+            const long long id = v.isUnsigned() && v.unsignedInteger() > INT32_MAX ? std::numeric_limits<long long>::max()
+                                                                                   : v.integer();
             if (id < 10 || id > std::numeric_limits<int32_t>::max()) {
-                problem(p, "bus type \"" + it.key() + "\" has id " + std::to_string(id) +
+                problem(p, "bus type \"" + key + "\" has id " + std::to_string(id) +
                                "; ids 0 to 9 are the built-in types, so a bus type id is 10 or more");
-                continue;
+                return;
             }
-            if (auto [at, fresh] = ids.emplace(id, it.key()); !fresh) {
-                problem(p, "bus types \"" + at->second + "\" and \"" + it.key() + "\" share the id " +
-                               std::to_string(id));
-                continue;
+            if (auto [at, fresh] = ids.emplace(id, key); !fresh) {
+                problem(p, "bus types \"" + at->second + "\" and \"" + key + "\" share the id " + std::to_string(id));
+                return;
             }
-            m_.busTypes[it.key()] = static_cast<int>(id);
-        }
+            m_.busTypes[key] = static_cast<int>(id);
+        });
     }
 
     // ---- variables: evaluated on first use, so they may refer to each
     // other in any order; a cycle is found on the way.
 
     struct Variable {
-        const json* definition = nullptr;
+        Value definition;
         enum { Pending, Evaluating, Done, Failed } state = Pending;
     };
 
-    void variables(const json& table) {
-        if (!table.is_object()) {
+    void variables(const Value& table) {
+        if (!table.isObject()) {
             problem("/variables", "\"variables\" must be an object of names and their values, e.g. {\"Ts\": \"50e-6\"}");
             return;
         }
-        for (auto it = table.begin(); it != table.end(); ++it) {
-            if (!variableName(it.key())) {
-                problem("/variables/" + escapeToken(it.key()),
-                        "\"" + it.key() + "\" is not a variable name: a letter, then letters, digits or '_', "
+        table.forEach([&](std::string_view key, const Value& v) {
+            if (!variableName(key)) {
+                problem("/variables/" + escapeToken(key),
+                        "\"" + std::string(key) + "\" is not a variable name: a letter, then letters, digits or '_', "
                         "and none of NaN, Inf, pi, true, false, i, j or a class name");
-                continue;
+                return;
             }
-            vars_[it.key()].definition = &*it;
-        }
+            vars_[std::string(key)].definition = v;
+        });
         for (auto& [name, v] : vars_) {
             try {
                 value(name, kMaxLiteralDepth);
@@ -296,7 +345,7 @@ private:
     }
 
     // A MATLAB identifier, spelt like a deliverable.
-    static bool variableName(const std::string& s) { return blockName(s) && !builtinName(s); }
+    static bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
 
     // The value of a variable, evaluated once, nesting depth levels at most;
     // throws LiteralError for one that is under evaluation (a cycle) or
@@ -318,7 +367,7 @@ private:
         }
         v.state = Variable::Evaluating;
         evaluating_.push_back(name);
-        SharedArray a = evaluate(*v.definition, depth, [&name] {
+        SharedArray a = evaluate(v.definition, depth, [&name] {
             return Where{"/variables/" + escapeToken(name), "variable '" + name + "'"};
         });
         evaluating_.pop_back();
@@ -336,14 +385,14 @@ private:
     // A number, or an expression in text over the model's variables; on a
     // mistake, a problem at where() and nullptr.
     template <typename WhereFn>
-    SharedArray evaluate(const json& v, int depth, const WhereFn& where) {
-        if (v.is_number()) return host::makeScalar(v.get<double>());
-        if (!v.is_string()) {
+    SharedArray evaluate(const Value& v, int depth, const WhereFn& where) {
+        if (v.isNumber()) return host::makeScalar(v.number());
+        if (!v.isString()) {
             Where w = where();
             problem(w.pointer, w.what + " is a MATLAB expression in a string, or a number");
             return nullptr;
         }
-        const std::string& text = v.get_ref<const std::string&>();
+        const std::string_view text = v.str();
         // Models repeat the same literals: one that names no variable is
         // parsed once and shared after.
         const bool plain = depth == kMaxLiteralDepth;
@@ -363,12 +412,12 @@ private:
         if (!a) {
             Where w = where();
             problem(w.pointer, w.what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
-                                 " of \"" + text + "\"");
+                                 " of \"" + std::string(text) + "\"");
         }
         return a;
     }
 
-    void fixedStep(const json& v) {
+    void fixedStep(const Value& v) {
         auto a = evaluate(v, kMaxLiteralDepth, [] { return Where{"/fixedStep", "\"fixedStep\""}; });
         if (!a) return;
         const double step = host::numel(a.get()) == 1 ? host::getElement(a.get(), 0) : 0.0;
@@ -380,84 +429,91 @@ private:
         m_.fixedStep = step;
     }
 
-    void diagnostics(const json& d) {
+    void diagnostics(const Value& d) {
         std::string names;
         for (const ModelCheck& c : modelChecks()) names += std::string(names.empty() ? "" : ", ") + "\"" + c.name + "\"";
-        if (!d.is_object()) {
+        if (!d.isObject()) {
             problem("/diagnostics", "\"diagnostics\" must be an object of checks (" + names +
                                         ") and \"error\", \"warning\" or \"none\"");
             return;
         }
-        for (auto it = d.begin(); it != d.end(); ++it) {
-            const std::string p = "/diagnostics/" + escapeToken(it.key());
-            if (it.key() == "description") {
-                if (!it->is_string()) problem(p, "\"description\" must be text");
-                continue;
+        d.forEach([&](std::string_view keyView, const Value& v) {
+            const std::string key(keyView);
+            const std::string p = "/diagnostics/" + escapeToken(key);
+            if (key == "description") {
+                if (!v.isString()) problem(p, "\"description\" must be text");
+                return;
             }
             const bool known = std::any_of(modelChecks().begin(), modelChecks().end(),
-                                           [&](const ModelCheck& c) { return it.key() == c.name; });
+                                           [&](const ModelCheck& c) { return key == c.name; });
             if (!known) {
-                problem(p, "unknown check \"" + it.key() + "\" (expected " + names + " or \"description\")");
-            } else if (!it->is_string() || (*it != "error" && *it != "warning" && *it != "none")) {
-                problem(p, "the check \"" + it.key() + "\" is set to \"error\", \"warning\" or \"none\"");
+                problem(p, "unknown check \"" + key + "\" (expected " + names + " or \"description\")");
+            } else if (!v.isString() || (v.str() != "error" && v.str() != "warning" && v.str() != "none")) {
+                problem(p, "the check \"" + key + "\" is set to \"error\", \"warning\" or \"none\"");
             } else {
-                m_.diagnostics[it.key()] = it->get<std::string>();
+                m_.diagnostics[key] = std::string(v.str());
             }
-        }
+        });
     }
 
-    void blocks(json& list) {
-        if (!list.is_array()) {
+    void blocks(const Value& list) {
+        if (!list.isArray()) {
             problem("/blocks", "\"blocks\" must be an array of block instances");
             return;
         }
-        std::vector<std::pair<size_t, const json*>> tasks;  // instance, value
-        m_.blocks.reserve(list.size());
-        for (size_t i = 0; i < list.size(); ++i) {
-            json& b = list[i];
-            const std::string p = "/blocks/" + std::to_string(i);
+        // Instance, and the instance its "task" names (nothing when that is not text).
+        std::vector<std::pair<size_t, std::optional<std::string>>> tasks;
+        const size_t count = list.size();
+        m_.blocks.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Value b = list[i];
+            std::string p = "/blocks/" + std::to_string(i);
             ModelBlock mb;
-            mb.pointer = p;
-            if (!b.is_object()) {
+            if (!b.isObject()) {
                 problem(p, "a block instance is an object with \"name\", \"block\" and \"params\"");
+                mb.pointer = std::move(p);
                 m_.blocks.push_back(std::move(mb));
                 continue;
             }
             keys(b, p, {"name", "block", "params", "task", "description"});
             description(b, p);
-            if (auto* n = member(b, p, "name", true)) {
-                if (!n->is_string() || n->get<std::string>().empty()) {
+            if (auto n = member(b, p, "name", true)) {
+                const std::string_view name = n->isString() ? n->str() : std::string_view();
+                if (name.empty()) {
                     problem(p + "/name", "the instance name must be non-empty text");
-                } else if (!plainName(n->get<std::string>())) {
+                } else if (!plainName(name)) {
                     problem(p + "/name", "the instance name must not contain '/', ':' or control characters");
-                } else if (auto [at, fresh] = names_.emplace(n->get<std::string>(), i); !fresh) {
-                    problem(p + "/name", "instance name \"" + n->get<std::string>() + "\" is already used by " +
+                } else if (auto [at, fresh] = names_.emplace(name, i); !fresh) {
+                    problem(p + "/name", "instance name \"" + std::string(name) + "\" is already used by " +
                                              "/blocks/" + std::to_string(at->second));
                 } else {
-                    mb.name = n->get<std::string>();
+                    mb.name = name;
                 }
             }
-            if (auto* d = member(b, p, "block", true)) {
-                if (!d->is_string() || !blockName(d->get<std::string>())) {
+            if (auto d = member(b, p, "block", true)) {
+                if (!d->isString() || !blockName(d->str())) {
                     problem(p + "/block",
                             "\"block\" must be a deliverable name: a letter, then letters, digits or '_'");
                 } else {
-                    mb.block = d->get<std::string>();
+                    mb.block = d->str();
                 }
             }
-            if (auto* ps = member(b, p, "params", false)) params(*ps, p + "/params", mb);
-            if (auto* t = member(b, p, "task", false)) tasks.emplace_back(i, t);
+            if (auto ps = member(b, p, "params", false)) params(*ps, p, mb);
+            if (auto t = member(b, p, "task", false)) {
+                tasks.emplace_back(i, t->isString() ? std::optional<std::string>(t->str()) : std::nullopt);
+            }
+            mb.pointer = std::move(p);
             m_.blocks.push_back(std::move(mb));
         }
         for (auto& [self, t] : tasks) {
             const std::string p = "/blocks/" + std::to_string(self) + "/task";
-            if (!t->is_string()) {
+            if (!t) {
                 problem(p, "\"task\" must name the instance whose function-call output runs this block");
                 continue;
             }
-            auto it = names_.find(t->get<std::string>());
+            auto it = names_.find(*t);
             if (it == names_.end()) {
-                problem(p, "no instance named \"" + t->get<std::string>() + "\"");
+                problem(p, "no instance named \"" + *t + "\"");
             } else if (it->second == self) {
                 problem(p, "an instance cannot run in its own task");
             } else {
@@ -466,7 +522,7 @@ private:
         }
     }
 
-    static bool blockName(const std::string& s) {
+    static bool blockName(std::string_view s) {
         if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
         for (char ch : s) {
             const auto c = static_cast<unsigned char>(ch);
@@ -475,50 +531,53 @@ private:
         return true;
     }
 
-    void params(json& list, const std::string& p, ModelBlock& mb) {
-        if (!list.is_array()) {
-            problem(p, "\"params\" must be an array of MATLAB literals, e.g. [\"0.001\", \"[5 5]\", \"{'BusA'}\"]");
+    // The parameters of the instance at block.
+    void params(const Value& list, const std::string& block, ModelBlock& mb) {
+        if (!list.isArray()) {
+            problem(block + "/params",
+                    "\"params\" must be an array of MATLAB literals, e.g. [\"0.001\", \"[5 5]\", \"{'BusA'}\"]");
             return;
         }
-        mb.params.reserve(list.size());
-        mb.paramTexts.reserve(list.size());
-        for (size_t k = 0; k < list.size(); ++k) {
-            json& v = list[k];
+        const size_t count = list.size();
+        mb.params.reserve(count);
+        mb.paramTexts.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            const Value v = list[k];
             auto a = evaluate(v, kMaxLiteralDepth, [&] {
-                return Where{p + "/" + std::to_string(k),
+                return Where{block + "/params/" + std::to_string(k),
                              "parameter " + std::to_string(k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\"")};
             });
             if (!a) continue;
             mb.params.push_back(std::move(a));
-            // The tree is dropped after reading, so its text can move.
-            mb.paramTexts.push_back(v.is_string() ? std::move(v.get_ref<std::string&>()) : v.dump());
+            mb.paramTexts.push_back(v.isString() ? takeText(v) : v.dump());
         }
     }
 
-    bool endpoint(const json& v, const std::string& p, const char* side, ModelEndpoint* out) {
+    // pointer() gives where v sits, for a message.
+    template <typename PointerFn>
+    bool endpoint(const Value& v, const PointerFn& pointer, const char* side, ModelEndpoint* out) {
         const char* expect = "an endpoint is \"instance:port\" with a 0-based port, e.g. \"adc1:0\"";
-        if (!v.is_string()) {
-            problem(p, expect);
+        if (!v.isString()) {
+            problem(pointer(), expect);
             return false;
         }
-        const std::string s = v.get<std::string>();
+        const std::string_view s = v.str();
         const size_t colon = s.rfind(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) {
-            problem(p, std::string(expect) + "; got \"" + s + "\"");
+            problem(pointer(), std::string(expect) + "; got \"" + std::string(s) + "\"");
             return false;
         }
-        const std::string portText = s.substr(colon + 1);
         long port = 0;
-        for (char c : portText) {
+        for (char c : s.substr(colon + 1)) {
             if (!std::isdigit(static_cast<unsigned char>(c)) || port > 100000) {
-                problem(p, "the port of \"" + s + "\" must be a 0-based " + side + " index");
+                problem(pointer(), "the port of \"" + std::string(s) + "\" must be a 0-based " + side + " index");
                 return false;
             }
             port = port * 10 + (c - '0');
         }
         auto it = names_.find(s.substr(0, colon));
         if (it == names_.end()) {
-            problem(p, "no instance named \"" + s.substr(0, colon) + "\"");
+            problem(pointer(), "no instance named \"" + std::string(s.substr(0, colon)) + "\"");
             return false;
         }
         out->block = it->second;
@@ -526,15 +585,16 @@ private:
         return true;
     }
 
-    void lines(json& list) {
-        if (!list.is_array()) {
+    void lines(const Value& list) {
+        if (!list.isArray()) {
             problem("/lines", "\"lines\" must be an array of {\"from\": \"instance:port\", \"to\": ...}");
             return;
         }
-        for (size_t i = 0; i < list.size(); ++i) {
-            json& l = list[i];
+        const size_t count = list.size();
+        for (size_t i = 0; i < count; ++i) {
+            const Value l = list[i];
             const std::string p = "/lines/" + std::to_string(i);
-            if (!l.is_object()) {
+            if (!l.isObject()) {
                 problem(p, "a line is an object {\"from\": \"instance:port\", \"to\": \"instance:port\"}");
                 continue;
             }
@@ -542,16 +602,19 @@ private:
             description(l, p);
             ModelEndpoint from;
             bool fromOk = false;
-            if (auto* f = member(l, p, "from", true)) fromOk = endpoint(*f, p + "/from", "output", &from);
-            auto* t = member(l, p, "to", true);
+            if (auto f = member(l, p, "from", true)) {
+                fromOk = endpoint(*f, [&p] { return p + "/from"; }, "output", &from);
+            }
+            auto t = member(l, p, "to", true);
             if (!t) continue;
-            auto add = [&](const json& v, const std::string& pt) {
+            auto add = [&](const Value& v, std::string pt) {
                 ModelEndpoint to;
-                if (endpoint(v, pt, "input", &to) && fromOk) m_.lines.push_back({from, to, pt});
+                if (endpoint(v, [&pt] { return pt; }, "input", &to) && fromOk) m_.lines.push_back({from, to, std::move(pt)});
             };
-            if (t->is_array()) {
-                if (t->empty()) problem(p + "/to", "\"to\" lists at least one input");
-                for (size_t k = 0; k < t->size(); ++k) add((*t)[k], p + "/to/" + std::to_string(k));
+            if (t->isArray()) {
+                const size_t n = t->size();
+                if (n == 0) problem(p + "/to", "\"to\" lists at least one input");
+                for (size_t k = 0; k < n; ++k) add((*t)[k], p + "/to/" + std::to_string(k));
             } else {
                 add(*t, p + "/to");
             }
@@ -560,11 +623,11 @@ private:
 
     Model& m_;
     ModelError& e_;
-    std::unordered_map<std::string, size_t> names_;
+    TextMap<size_t> names_;
     std::map<std::string, Variable> vars_;
     std::vector<std::string> evaluating_;
     static constexpr size_t kMaxRemembered = 4096;
-    std::unordered_map<std::string, SharedArray> literals_;  // text of a literal naming no variable: its value
+    TextMap<SharedArray> literals_;  // text of a literal naming no variable: its value
 };
 
 }  // namespace
@@ -625,15 +688,29 @@ ModelError unreadable(const InputError& e) {
 Model parseModel(std::string text, std::string file) {
     ModelError error;
     error.file = file;
-    json doc;
-    try {
-        doc = parseJsonText(text, file, false);
-    } catch (const InputError& e) {
-        throw unreadable(e);
-    }
     Model model;
     model.file = file;
-    Reader(model, error).read(doc);
+    {
+        LeanJson lean;
+        bool leanRead = false;
+        try {
+            leanRead = lean.parse(text, {"blocks", "lines"});
+        } catch (const std::bad_alloc&) {
+        }
+        if (leanRead) {
+            Reader<LeanValue>(model, error).read(lean.root());
+        } else {
+            // Text the lean reader refuses takes the long way, which also
+            // words the error when it is not JSON.
+            json doc;
+            try {
+                doc = parseJsonText(text, file, false);
+            } catch (const InputError& e) {
+                throw unreadable(e);
+            }
+            Reader<DomValue>(model, error).read(DomValue(&doc));
+        }
+    }
     model.source = SourceMap(std::move(text));
     if (!error.problems.empty()) {
         for (auto& p : error.problems) {
