@@ -76,7 +76,7 @@ bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '
 // The first byte from i on that a string cannot take as it is: a quote, a
 // backslash, a control character or a byte of a multi-byte sequence. Looks
 // at eight bytes at a time.
-std::size_t skipPlain(std::string_view t, std::size_t i) {
+inline std::size_t skipPlain(std::string_view t, std::size_t i) {
     constexpr std::uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
     while (t.size() - i >= 8) {
         std::uint64_t w;
@@ -94,7 +94,7 @@ std::size_t skipPlain(std::string_view t, std::size_t i) {
         }
         i += 8;
     }
-    while (i < t.size() && plain(static_cast<unsigned char>(t[i]))) ++i;
+    while (plain(static_cast<unsigned char>(t.data()[i]))) ++i;  // stops at the final zero byte
     return i;
 }
 
@@ -106,20 +106,20 @@ bool keyLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-// Sorts list from first on by key, and keeps of a repeated key the member
-// added last (members are added in text order, so their numbers grow).
-void sortMembers(const Area& a, std::vector<Member>& list, std::size_t first) {
+// Sorts the members [first, first + count) of list by key, keeps of a
+// repeated key the member added last (members are added in text order, so
+// their numbers grow), and returns how many are left at first.
+std::uint32_t sortMembers(const Area& a, std::vector<Member>& list, std::size_t first, std::size_t count) {
     const auto b = list.begin() + static_cast<std::ptrdiff_t>(first);
-    const auto e = list.end();
-    if (e - b < 2) return;
+    const auto e = b + static_cast<std::ptrdiff_t>(count);
     auto less = [&a](const Member& x, const Member& y) {
         const std::string_view kx = a.view(x.key), ky = a.view(y.key);
         return keyLess(kx, ky) || (kx == ky && x.node < y.node);
     };
-    if (e - b > 16) {
+    if (count > 16) {
         std::sort(b, e, less);
     } else {
-        for (auto it = b + 1; it != e; ++it) {
+        for (auto it = b + (count > 0); it < e; ++it) {
             const Member m = *it;
             auto at = it;
             for (; at != b && less(m, *(at - 1)); --at) *at = *(at - 1);
@@ -131,7 +131,7 @@ void sortMembers(const Area& a, std::vector<Member>& list, std::size_t first) {
         if (it + 1 != e && a.view((it + 1)->key) == a.view(it->key)) continue;
         *out++ = *it;
     }
-    list.erase(out, e);
+    return to32(static_cast<std::size_t>(out - b));
 }
 
 // Reads JSON from a position of the text. With Build false it only checks;
@@ -142,12 +142,13 @@ public:
 
     std::size_t pos() const { return i_; }
     bool end() const { return i_ >= t_.size(); }
-    bool at(char c) const { return i_ < t_.size() && t_[i_] == c; }
+    // The text ends in a zero byte, which no test here takes.
+    bool at(char c) const { return t_.data()[i_] == c; }
     void skip(std::size_t n = 1) { i_ += n; }
     void ws() {
-        while (i_ < t_.size()) {
-            const char c = t_[i_];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+        for (;;) {
+            const char c = t_.data()[i_];
+            if (c > ' ' || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) return;
             ++i_;
         }
     }
@@ -231,11 +232,22 @@ public:
     template <bool Build>
     bool string([[maybe_unused]] Span* s) {
         const std::size_t start = ++i_;
+        i_ = skipPlain(t_, i_);
+        if (!at('"')) return escapedString<Build>(start, s);
+        if constexpr (Build) *s = {to32(start), to32(i_ - start), false};
+        ++i_;
+        return true;
+    }
+
+private:
+    // The rest of a string from its first byte that is not plain, which
+    // lies at i_.
+    template <bool Build>
+    bool escapedString(std::size_t start, [[maybe_unused]] Span* s) {
         [[maybe_unused]] std::size_t copied = start;  // bytes before this are in the decoded text
         [[maybe_unused]] std::string* out = nullptr;  // the decoded text, from the first escape on
         [[maybe_unused]] std::size_t outStart = 0;
-        for (;;) {
-            i_ = skipPlain(t_, i_);
+        for (;; i_ = skipPlain(t_, i_)) {
             if (end()) return false;
             const auto c = static_cast<unsigned char>(t_[i_]);
             if (c == '"') break;
@@ -267,11 +279,11 @@ public:
 
 private:
     std::uint32_t add(Kind kind, Span bytes, std::uint32_t first = 0, std::uint32_t count = 0) {
-        a_->nodes.push_back({kind, bytes, first, count});
+        a_->nodes.push_back({kind, false, bytes, first, count});
         return to32(a_->nodes.size() - 1);
     }
 
-    bool digit() const { return i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9'; }
+    bool digit() const { return t_.data()[i_] >= '0' && t_.data()[i_] <= '9'; }
 
     template <bool Build>
     bool object(int level, std::uint32_t* node) {
@@ -290,7 +302,6 @@ private:
             a_->members.insert(a_->members.end(), a_->openMembers.begin() + static_cast<std::ptrdiff_t>(mark),
                                a_->openMembers.end());
             a_->openMembers.resize(mark);
-            sortMembers(*a_, a_->members, first);
             *node = add(Kind::Object, {}, to32(first), to32(a_->members.size() - first));
         }
         return true;
@@ -434,6 +445,13 @@ private:
 
 }  // namespace
 
+void lean::Area::sort(std::uint32_t object) {
+    Node& n = nodes[object];
+    if (n.sorted) return;
+    n.count = sortMembers(*this, members, n.first, n.count);
+    n.sorted = true;
+}
+
 void lean::Area::clear() {
     nodes.clear();
     items.clear();
@@ -455,7 +473,7 @@ struct LeanJson::Stream {
 LeanJson::LeanJson() = default;
 LeanJson::~LeanJson() = default;
 
-bool LeanJson::parse(std::string_view text, std::initializer_list<std::string_view> streamed) {
+bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_view> streamed) {
     if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
     text_ = text;
     head_.clear();
@@ -465,7 +483,7 @@ bool LeanJson::parse(std::string_view text, std::initializer_list<std::string_vi
 
     // First pass: check everything, note where each top-level member starts.
     Parser p(text, 0, &head_);
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") p.skip(3);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) p.skip(3);
     p.ws();
     if (!p.at('{')) return false;
     p.skip();
@@ -490,7 +508,7 @@ bool LeanJson::parse(std::string_view text, std::initializer_list<std::string_vi
     if (!p.end() && !p.at('\0')) return false;
 
     // Then the members that count (the last of a repeated key), in key order.
-    sortMembers(head_, top, 0);
+    top.resize(sortMembers(head_, top, 0, top.size()));
     for (Member& m : top) {
         const Start s = starts[m.node];
         const std::string_view key = head_.view(m.key);
@@ -499,7 +517,7 @@ bool LeanJson::parse(std::string_view text, std::initializer_list<std::string_vi
             stream->begin = stream->cursor = s.at + 1;
             stream->scratch.text = text;
             stream->scratch.doc = this;
-            head_.nodes.push_back({Kind::Stream, {}, to32(streams_.size()), s.count});
+            head_.nodes.push_back({Kind::Stream, false, {}, to32(streams_.size()), s.count});
             streams_.push_back(std::move(stream));
             m.node = to32(head_.nodes.size() - 1);
         } else {
@@ -508,7 +526,7 @@ bool LeanJson::parse(std::string_view text, std::initializer_list<std::string_vi
     }
     const std::size_t first = head_.members.size();
     head_.members.insert(head_.members.end(), top.begin(), top.end());
-    head_.nodes.push_back({Kind::Object, {}, to32(first), to32(top.size())});
+    head_.nodes.push_back({Kind::Object, true, {}, to32(first), to32(top.size())});
     root_ = to32(head_.nodes.size() - 1);
     return true;
 }
@@ -544,12 +562,13 @@ LeanValue LeanValue::operator[](std::size_t i) const {
 std::optional<LeanValue> LeanValue::find(std::string_view key) const {
     const Node& n = node();
     // Objects of a model are small: a look at each key's length is quicker
-    // than a binary search.
+    // than sorting them for a binary search. A repeated key counts last.
+    std::optional<LeanValue> found;
     for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
         const Member& m = area_->members[k];
-        if (m.key.len == key.size() && area_->view(m.key) == key) return LeanValue(area_, m.node);
+        if (m.key.len == key.size() && area_->view(m.key) == key) found = LeanValue(area_, m.node);
     }
-    return std::nullopt;
+    return found;
 }
 
 unsigned long long LeanValue::unsignedInteger() const {

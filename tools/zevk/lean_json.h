@@ -39,6 +39,7 @@ struct Span {
 
 struct Node {
     Kind kind = Kind::Null;
+    bool sorted = false;                   // Object: members in key order, each key once
     Span bytes;                            // String: its text; numbers: the token
     std::uint32_t first = 0, count = 0;    // Array: items; Object: members; Stream: which stream
 };
@@ -54,7 +55,7 @@ struct Area {
     LeanJson* doc = nullptr;
     std::vector<Node> nodes;
     std::vector<std::uint32_t> items;  // array elements, each array's together
-    std::vector<Member> members;       // object members, each object's together, sorted by key
+    std::vector<Member> members;       // object members, each object's together
     std::string decoded;               // strings that held escapes
     // Children of the containers still open.
     std::vector<std::uint32_t> openItems;
@@ -62,6 +63,9 @@ struct Area {
 
     std::string_view view(Span s) const { return {(s.decoded ? decoded.data() : text.data()) + s.pos, s.len}; }
     void clear();
+    // Puts an object's members in key order, keeping of a repeated key the
+    // last; done when first needed, since most objects are only searched.
+    void sort(std::uint32_t object);
 };
 
 }  // namespace lean
@@ -82,7 +86,10 @@ public:
 
     std::string_view str() const { return area_->view(node().bytes); }
     // Elements of an array, members of an object.
-    std::size_t size() const { return node().count; }
+    std::size_t size() const {
+        if (kind() == lean::Kind::Object) area_->sort(node_);
+        return node().count;
+    }
     // An element of an array. Those of a streamed array are read on demand:
     // in order costs nothing extra, going back rereads from the start.
     LeanValue operator[](std::size_t i) const;
@@ -90,11 +97,22 @@ public:
     // The members of an object in key order.
     template <typename F>
     void forEach(const F& f) const {
+        area_->sort(node_);
         const lean::Node& n = node();
         for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
             const lean::Member& m = area_->members[k];
             f(area_->view(m.key), LeanValue(area_, m.node));
         }
+    }
+
+    // Whether pred holds for every key of an object, in any order.
+    template <typename F>
+    bool everyKey(const F& pred) const {
+        const lean::Node& n = node();
+        for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+            if (!pred(area_->view(area_->members[k].key))) return false;
+        }
+        return true;
     }
 
     double number() const;
@@ -123,7 +141,7 @@ public:
     // Reads text, which must outlive this document and stay in place; the
     // members named in streamed, where they are arrays, are read element by
     // element. False when the text is refused (see above).
-    bool parse(std::string_view text, std::initializer_list<std::string_view> streamed);
+    bool parse(const std::string& text, std::initializer_list<std::string_view> streamed);
     // The top-level object, after a successful parse.
     LeanValue root();
 

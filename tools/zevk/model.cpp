@@ -187,6 +187,13 @@ public:
     void forEach(const F& f) const {
         for (auto it = j_->begin(); it != j_->end(); ++it) f(std::string_view(it.key()), DomValue(&*it));
     }
+    template <typename F>
+    bool everyKey(const F& pred) const {
+        for (auto it = j_->begin(); it != j_->end(); ++it) {
+            if (!pred(std::string_view(it.key()))) return false;
+        }
+        return true;
+    }
     double number() const { return j_->get<double>(); }
     long long integer() const { return j_->get<long long>(); }
     unsigned long long unsignedInteger() const { return j_->get<unsigned long long>(); }
@@ -256,10 +263,12 @@ private:
     }
 
     void keys(const Value& object, const std::string& pointer, std::initializer_list<std::string_view> allowed) {
+        auto known = [&allowed](std::string_view key) {
+            return std::find(allowed.begin(), allowed.end(), key) != allowed.end();
+        };
+        if (object.everyKey(known)) return;
         object.forEach([&](std::string_view key, const Value&) {
-            bool known = false;
-            for (const std::string_view a : allowed) known = known || key == a;
-            if (!known) {
+            if (!known(key)) {
                 std::string list;
                 for (const std::string_view a : allowed) {
                     list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
@@ -465,6 +474,7 @@ private:
         std::vector<std::pair<size_t, std::optional<std::string>>> tasks;
         const size_t count = list.size();
         m_.blocks.reserve(count);
+        names_.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const Value b = list[i];
             std::string p = "/blocks/" + std::to_string(i);
