@@ -1,13 +1,16 @@
 // libFuzzer target of the zevk tool's readers, the code that turns untrusted
 // text into a model or a host session: the model reader (with the positions
 // of its problems), the MATLAB-literal parser and the `zevk run` script
-// reader with the echo of what it read. The first byte picks the reader, the
-// rest is its text. Any crash, sanitizer report, leak or escaped exception is
-// a finding.
+// reader with the echo of what it read; models also through the lean JSON
+// reader against nlohmann's. The first byte picks the reader, the rest is its
+// text. Any crash, sanitizer report, leak or escaped exception is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "tools/zevk/lean_json.h"
 #include "tools/zevk/literal.h"
 #include "tools/zevk/model.h"
 #include "tools/zevk/script.h"
@@ -19,6 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 3) {
         case 0:
+            // The lean reader of models must refuse whatever nlohmann
+            // refuses: the model reader trusts what it takes.
+            if (LeanJson lean; lean.parse(text, {"blocks", "lines"})) {
+                try {
+                    (void)nlohmann::json::parse(text);
+                } catch (const nlohmann::json::exception&) {
+                    __builtin_trap();
+                }
+            }
             try {
                 const Model model = parseModel(text, "fuzz.json");
                 for (const auto& b : model.blocks) (void)model.source.locate(b.pointer);

@@ -205,8 +205,9 @@ private:
     json* j_ = nullptr;
 };
 
+// The text of a string value, moved out of a tree or viewed in the file.
 std::string takeText(const DomValue& v) { return v.takeText(); }
-std::string takeText(const LeanValue& v) { return std::string(v.str()); }
+std::string_view takeText(const LeanValue& v) { return v.str(); }
 
 // Hashes std::string keys so that a std::string_view finds them too.
 struct TextHash {
@@ -559,7 +560,11 @@ private:
             });
             if (!a) continue;
             mb.params.push_back(std::move(a));
-            mb.paramTexts.push_back(v.isString() ? takeText(v) : v.dump());
+            if (v.isString()) {
+                mb.paramTexts.emplace_back(takeText(v));
+            } else {
+                mb.paramTexts.push_back(v.dump());
+            }
         }
     }
 
