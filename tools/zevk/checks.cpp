@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <functional>
 
 namespace zevk::cli {
 
@@ -46,8 +47,9 @@ std::string periodText(const CheckedRate& r) {
 
 class Checker {
 public:
-    Checker(const Model& m, const std::vector<CheckedInstance>& in, const std::vector<CheckedLine>& lines)
-        : m_(m), in_(in), lines_(lines) {}
+    Checker(const Model& m, size_t instances, const std::function<CheckedInstance(size_t)>& instance,
+            const std::vector<CheckedLine>& lines)
+        : m_(m), count_(instances), in_(instance), lines_(lines) {}
 
     CheckResult run() {
         algebraicLoops();
@@ -68,10 +70,10 @@ private:
     // connected group of that graph (Tarjan's algorithm, without recursion)
     // is reported once, as its shortest cycle through its first instance.
     void algebraicLoops() {
-        const size_t n = in_.size();
+        const size_t n = count_;
         std::vector<std::vector<size_t>> next(n);
         for (const CheckedLine& l : lines_) {
-            const auto& ft = in_[l.dst].feedthrough;
+            const auto ft = in_(l.dst).feedthrough;
             if (static_cast<size_t>(l.dstPort) < ft.size() && ft[static_cast<size_t>(l.dstPort)]) {
                 next[l.src].push_back(l.dst);
             }
@@ -169,9 +171,10 @@ private:
     // step when the model sets one. Inherited rates answer to their driver.
     void rates() {
         std::vector<double> steps;
-        for (size_t i = 0; i < in_.size(); ++i) {
-            const CheckedRate& r = in_[i].rate;
-            if (!in_[i].compiled || r.inherited) continue;
+        for (size_t i = 0; i < count_; ++i) {
+            const CheckedInstance c = in_(i);
+            const CheckedRate& r = c.rate;
+            if (!c.compiled || r.inherited) continue;
             auto pointer = [&] { return m_.blocks[i].pointer + "/params"; };
             if (r.kind == CheckedRate::Continuous || r.kind == CheckedRate::Variable) {
                 find("continuousRate", i, pointer(),
@@ -206,8 +209,9 @@ private:
     // anything outside it.
     void lineRates() {
         for (const CheckedLine& l : lines_) {
-            const CheckedRate& a = in_[l.src].rate;
-            const CheckedRate& b = in_[l.dst].rate;
+            const CheckedInstance src = in_(l.src), dst = in_(l.dst);
+            const CheckedRate& a = src.rate;
+            const CheckedRate& b = dst.rate;
             auto ends = [&] {
                 return name(l.src) + " (" + context(a) + ") drives " + name(l.dst) + " (" + context(b) + ")";
             };
@@ -227,7 +231,7 @@ private:
     static std::string context(const CheckedRate& r) {
         switch (r.kind) {
             case CheckedRate::Periodic: return periodText(r);
-            case CheckedRate::Task: return "task " + r.task;
+            case CheckedRate::Task: return "task " + std::string(r.task);
             case CheckedRate::Continuous: return "continuous";
             case CheckedRate::Variable: return "variable";
             case CheckedRate::Other: break;
@@ -236,9 +240,10 @@ private:
     }
 
     void unconnectedOutputs() {
-        for (size_t i = 0; i < in_.size(); ++i) {
-            for (size_t p = 0; p < in_[i].used.size(); ++p) {
-                if (!in_[i].used[p]) {
+        for (size_t i = 0; i < count_; ++i) {
+            const auto used = in_(i).used;
+            for (size_t p = 0; p < used.size(); ++p) {
+                if (!used[p]) {
                     find("unconnectedOutput", i, m_.blocks[i].pointer, "output " + std::to_string(p) + " is not connected");
                 }
             }
@@ -246,7 +251,8 @@ private:
     }
 
     const Model& m_;
-    const std::vector<CheckedInstance>& in_;
+    size_t count_;
+    const std::function<CheckedInstance(size_t)>& in_;
     const std::vector<CheckedLine>& lines_;
     CheckResult result_;
 };
@@ -280,9 +286,10 @@ std::string rateNumber(double v) {
     return std::string(text, end);
 }
 
-CheckResult runModelChecks(const Model& model, const std::vector<CheckedInstance>& instances,
+CheckResult runModelChecks(const Model& model, size_t instances,
+                           const std::function<CheckedInstance(size_t)>& instance,
                            const std::vector<CheckedLine>& lines) {
-    return Checker(model, instances, lines).run();
+    return Checker(model, instances, instance, lines).run();
 }
 
 }  // namespace zevk::cli

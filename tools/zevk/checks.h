@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,15 +35,16 @@ const char* checkSeverity(const Model& model, std::string_view check);
 struct CheckedRate {
     enum Kind { Other, Periodic, Continuous, Variable, Task } kind = Other;
     double period = 0.0, offset = 0.0;  // Periodic
-    std::string task;                   // Task: the instance whose function call runs it
+    std::string_view task;              // Task: the instance whose function call runs it (held by the model)
     bool inherited = false;             // taken from its driver, which answers for it
 };
 
 struct CheckedInstance {
     bool compiled = false;
     CheckedRate rate;
-    std::vector<bool> feedthrough;  // by input
-    std::vector<bool> used;         // by output: drives a line, or runs blocks
+    // Held by the caller, one flag a port:
+    std::span<const uint8_t> feedthrough;  // by input
+    std::span<const uint8_t> used;         // by output: drives a line, or runs blocks
 };
 
 // A data line between two compiled instances (function calls excluded).
@@ -62,7 +66,10 @@ struct CheckResult {
     std::optional<double> baseStep;  // without a fixed step: the largest step that divides every period
 };
 
-CheckResult runModelChecks(const Model& model, const std::vector<CheckedInstance>& instances,
+// The instances are asked for one at a time (instance(i) for i below
+// `instances`), so that a large model needs no second copy of them.
+CheckResult runModelChecks(const Model& model, size_t instances,
+                           const std::function<CheckedInstance(size_t)>& instance,
                            const std::vector<CheckedLine>& lines);
 
 // Periods and offsets as the report writes them.

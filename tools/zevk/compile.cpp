@@ -27,28 +27,33 @@ json Compiler::run() {
 }
 
 void Compiler::compile() {
-    const std::vector<Part> parts = partition();
     instances_.resize(m_.blocks.size());
     lines_.resize(m_.lines.size());
-    pending_.assign(instances_.size(), 0);
-    ordered_.assign(instances_.size(), 0);
-    progress_.stage("compiling");
-    size_t done = 0;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        const Part& part = parts[k];
-        load(part);
-        connect(part);
-        key_ = {Phase::Propagation, k};
-        propagate(part);
-        key_ = {Phase::BlockDefaults, k};
-        defaults(part, false);
-        key_ = {Phase::HostDefaults, k};
-        defaults(part, true);
-        sampleTimes(part);
-        check(part);
-        terminate(part);
-        done += part.instances.size();
-        progress_.done(done);
+    {
+        const Parts parts = partition();
+        pending_.assign(instances_.size(), 0);
+        ordered_.assign(instances_.size(), 0);
+        progress_.stage("compiling");
+        size_t done = 0;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const Part part = parts[k];
+            load(part);
+            connect(part);
+            key_ = {Phase::Propagation, k};
+            propagate(part);
+            key_ = {Phase::BlockDefaults, k};
+            defaults(part, false);
+            key_ = {Phase::HostDefaults, k};
+            defaults(part, true);
+            sampleTimes(part);
+            check(part);
+            terminate(part);
+            done += part.instances.size();
+            progress_.done(done);
+        }
+        // The whole-model checks come with a memory peak of their own.
+        std::vector<size_t>().swap(pending_);
+        std::vector<char>().swap(ordered_);
     }
     progress_.stage("checks of the whole model");
     key_ = {Phase::Model, 0};
@@ -70,7 +75,7 @@ void Compiler::compile() {
     }
 }
 
-std::vector<Part> Compiler::partition() const {
+Parts Compiler::partition() const {
     const size_t n = m_.blocks.size();
     std::vector<size_t> root(n);
     for (size_t i = 0; i < n; ++i) root[i] = i;
@@ -88,19 +93,26 @@ std::vector<Part> Compiler::partition() const {
     for (size_t i = 0; i < n; ++i) {
         if (m_.blocks[i].task) join(i, *m_.blocks[i].task);
     }
-    std::vector<Part> parts;
+    // Number the parts by first instance, then place instances and lines by
+    // counting.
+    Parts parts;
     std::vector<size_t> partOf(n);
+    size_t count = 0;
     for (size_t i = 0; i < n; ++i) {
         const size_t r = find(i);
-        if (r == i) {
-            partOf[i] = parts.size();
-            parts.emplace_back();
-        } else {
-            partOf[i] = partOf[r];
-        }
-        parts[partOf[i]].instances.push_back(i);
+        partOf[i] = r == i ? count++ : partOf[r];
     }
-    for (size_t l = 0; l < m_.lines.size(); ++l) parts[partOf[m_.lines[l].from.block]].lines.push_back(l);
+    std::vector<size_t>().swap(root);
+    auto place = [count](std::vector<size_t>& items, std::vector<size_t>& start, size_t total, auto partOfItem) {
+        start.assign(count + 1, 0);
+        for (size_t x = 0; x < total; ++x) ++start[partOfItem(x) + 1];
+        for (size_t k = 0; k < count; ++k) start[k + 1] += start[k];
+        items.resize(total);
+        std::vector<size_t> next(start.begin(), start.end() - 1);
+        for (size_t x = 0; x < total; ++x) items[next[partOfItem(x)]++] = x;
+    };
+    place(parts.instances, parts.instanceStart, n, [&](size_t i) { return partOf[i]; });
+    place(parts.lines, parts.lineStart, m_.lines.size(), [&](size_t l) { return partOf[m_.lines[l].from.block]; });
     return parts;
 }
 
@@ -357,15 +369,27 @@ void Compiler::check(const Part& part) {
 }
 
 void Compiler::wholeModelChecks() {
-    std::vector<CheckedInstance> checked(instances_.size());
+    std::vector<uint8_t> flags(ports_.size(), 0);  // inputs: direct feedthrough; outputs: used
     std::vector<bool> runsBlocks(instances_.size(), false);
     for (const auto& mb : m_.blocks) {
         if (mb.task) runsBlocks[*mb.task] = true;
     }
     for (size_t i = 0; i < instances_.size(); ++i) {
         const Instance& in = instances_[i];
-        CheckedInstance& c = checked[i];
-        if (!in.ok) continue;
+        for (int p = 0; p < in.numIn; ++p) {
+            const KeptPort& r = kept(i, true, p);
+            flags[in.inBase + static_cast<size_t>(p)] = (r.setMask & PORT_SET_FEEDTHROUGH) && r.directFeedThrough != 0;
+        }
+        for (int p = 0; p < in.numOut; ++p) {
+            const KeptPort& r = kept(i, false, p);
+            const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
+            flags[in.outBase + static_cast<size_t>(p)] = !outLines(in, p).empty() || (calls && runsBlocks[i]);
+        }
+    }
+    const std::function<CheckedInstance(size_t)> checked = [&](size_t i) {
+        const Instance& in = instances_[i];
+        CheckedInstance c;
+        if (!in.ok) return c;
         c.compiled = true;
         const SampleTime& st = in.sampleTime;
         switch (st.kind) {
@@ -380,23 +404,17 @@ void Compiler::wholeModelChecks() {
         c.rate.offset = st.offset;
         if (st.task) c.rate.task = *st.task;
         c.rate.inherited = st.via != nullptr;
-        for (int p = 0; p < in.numIn; ++p) {
-            const KeptPort& r = kept(i, true, p);
-            c.feedthrough.push_back((r.setMask & PORT_SET_FEEDTHROUGH) && r.directFeedThrough != 0);
-        }
-        for (int p = 0; p < in.numOut; ++p) {
-            const KeptPort& r = kept(i, false, p);
-            const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
-            c.used.push_back(!outLines(in, p).empty() || (calls && runsBlocks[i]));
-        }
-    }
+        c.feedthrough = {flags.data() + in.inBase, static_cast<size_t>(in.numIn)};
+        c.used = {flags.data() + in.outBase, static_cast<size_t>(in.numOut)};
+        return c;
+    };
+    auto dataLine = [this](const Line& l) { return l.valid && kept(l.src, false, l.srcPort).dataType != SS_FCN_CALL; };
     std::vector<CheckedLine> lines;
+    lines.reserve(static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), dataLine)));
     for (const Line& l : lines_) {
-        if (l.valid && kept(l.src, false, l.srcPort).dataType != SS_FCN_CALL) {
-            lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
-        }
+        if (dataLine(l)) lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
     }
-    CheckResult r = runModelChecks(m_, checked, lines);
+    CheckResult r = runModelChecks(m_, instances_.size(), checked, lines);
     for (const CheckFinding& f : r.findings) {
         if (const char* severity = checkSeverity(m_, f.check)) {
             diagnose(severity, f.instance, f.pointer, f.message);

@@ -109,7 +109,18 @@ struct KeptPort {
 // Instances joined by lines or tasks, with those lines: what one part does
 // never reaches another, so each is compiled, terminated and let go alone.
 struct Part {
-    std::vector<size_t> instances, lines;  // ascending
+    std::span<const size_t> instances, lines;  // ascending
+};
+
+// Every part, in the order of their first instances, in flat storage.
+struct Parts {
+    std::vector<size_t> instances, lines;        // grouped by part
+    std::vector<size_t> instanceStart, lineStart;  // where each part's begin; one more at the end
+    size_t size() const { return instanceStart.size() - 1; }
+    Part operator[](size_t k) const {
+        return {std::span<const size_t>(instances).subspan(instanceStart[k], instanceStart[k + 1] - instanceStart[k]),
+                std::span<const size_t>(lines).subspan(lineStart[k], lineStart[k + 1] - lineStart[k])};
+    }
 };
 
 // The phases of the compile in the order their diagnostics are written; a
@@ -224,7 +235,7 @@ private:
 
     // ---- the other phases ------------------------------------------------
 
-    std::vector<Part> partition() const;
+    Parts partition() const;
     void load(const Part& part);
     // The host's own judgement of what a block declared.
     void validatePorts(size_t inst);
