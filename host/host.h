@@ -71,7 +71,7 @@ struct HostOptions {
 
 // What one call into a deliverable did.
 struct CallResult {
-    nlohmann::json ops = nlohmann::json::array();  // [name, args...] in order
+    nlohmann::json ops;  // [name, args...] in order; null when the host records none
     std::optional<std::string> errorStatus;
     std::optional<std::string> mexError;
     std::optional<std::string> mexErrorId;
@@ -161,25 +161,35 @@ public:
     std::optional<std::string> dworkName(int index) const;
 
     // With trackTouchedPorts: the input and output ports operations may have
-    // changed since the last take (repeats possible), and forgets them.
+    // changed since the last take, each once in the order first touched, and
+    // forgets them.
     void takeTouchedPorts(std::vector<int32_t>& inputs, std::vector<int32_t>& outputs);
 
 private:
     friend struct RecordCallbacks;
     void init();
-    CallResult call(int nlhs, mxArray** plhs, const std::vector<const mxArray*>& rhs);
+    CallResult call(int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs);
 
     const Deliverable& block_;
     HostOptions options_;
-    std::string modelName_;
     std::vector<ArrayPtr> params_;
     std::vector<const mxArray*> paramPtrs_;
     std::vector<uint32_t> paramAttributes_;
     SimStruct record_{};
     ssModelInfo info_{};
     std::vector<ssPortRecord> inputs_, outputs_;
-    std::vector<PortShadow> inputShadow_, outputShadow_;
-    std::vector<int32_t> touchedInputs_, touchedOutputs_;
+    // A port's shadow and its place on its side's list of touched ports,
+    // which is threaded through the slots so that touching costs no memory.
+    struct PortSlot {
+        PortShadow shadow;
+        bool touched = false;
+        int32_t nextTouched = -1;
+    };
+    struct TouchedList {
+        int32_t first = -1, last = -1;
+    };
+    std::vector<PortSlot> inputSlots_, outputSlots_;
+    TouchedList touchedInputs_, touchedOutputs_;
     std::vector<ssDWorkRecord> dwork_;
     std::vector<std::optional<std::string>> dworkNames_;
     double sampleTimes_[1] = {0.0};

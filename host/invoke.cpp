@@ -44,7 +44,7 @@ void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs
             r.outputs.emplace_back(plhs[0]);
         }
     }
-    r.printed += utf8Text(ctx.printed);
+    if (!ctx.printed.empty()) r.printed += utf8Text(ctx.printed);
     r.foreignFrees = ctx.foreignFrees;
     r.callocReclaimed = reclaimCall(ctx);
 }

@@ -91,6 +91,12 @@ void* mxGetData(const mxArray* a) {
 
 double mxGetScalar(const mxArray* a) {
     if (!hasNumericData(a)) return 0.0;
+    // Data present means a first element; a double one needs no conversion.
+    if (a->classId == mxDOUBLE_CLASS) {
+        double v;
+        std::memcpy(&v, a->re.data(), sizeof v);
+        return v;
+    }
     return zevk::host::getElement(a, 0);
 }
 

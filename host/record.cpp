@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "glue/numeric.h"
 #include "glue/protocol.h"
@@ -21,6 +22,37 @@ constexpr int kMaxDWork = 1 << 16;
 constexpr int kMaxDims = 64;
 constexpr int kMaxPriorities = 1 << 16;
 
+// What the host must notice of an operation, recorded or not.
+enum class OpKind { Other, InputPort, OutputPort, ParamCount, DWorkName };
+
+// Whether text starts with prefix; stops at the first difference, so a
+// shorter text is never read past its end.
+bool startsWith(const char* text, std::string_view prefix) {
+    for (const char c : prefix) {
+        if (*text++ != c) return false;
+    }
+    return true;
+}
+
+// Operations are named "ssSet..." or "ssGet..." and then what they act on;
+// a port operation names its port first. Looking at a few characters keeps
+// an operation the host need not notice cheap.
+OpKind classify(const char* op) {
+    // Each test stops at a difference, a terminating null included.
+    if (op[0] != 's' || op[1] != 's' || (op[2] != 'S' && op[2] != 'G') || op[3] != 'e' || op[4] != 't') {
+        return OpKind::Other;
+    }
+    const bool set = op[2] == 'S';
+    const char* what = op + 5;
+    switch (*what) {
+        case 'I': return startsWith(what, "InputPort") ? OpKind::InputPort : OpKind::Other;
+        case 'O': return startsWith(what, "OutputPort") ? OpKind::OutputPort : OpKind::Other;
+        case 'N': return set && std::strcmp(what, "NumSFcnParams") == 0 ? OpKind::ParamCount : OpKind::Other;
+        case 'D': return set && std::strcmp(what, "DWorkName") == 0 ? OpKind::DWorkName : OpKind::Other;
+        default: return OpKind::Other;
+    }
+}
+
 }  // namespace
 
 // The host entries a record offers the deliverable.
@@ -31,9 +63,11 @@ struct RecordCallbacks {
         const bool refuse = input ? r->options_.refuseInputPorts : r->options_.refuseOutputPorts;
         if (refuse || n < 0 || n > kMaxPortCount) return 0;
         auto& ports = input ? r->inputs_ : r->outputs_;
-        auto& shadow = input ? r->inputShadow_ : r->outputShadow_;
+        auto& slots = input ? r->inputSlots_ : r->outputSlots_;
         ports.assign(static_cast<size_t>(n), ssPortRecord{});
-        shadow.assign(static_cast<size_t>(n), PortShadow{});
+        slots.clear();
+        slots.resize(static_cast<size_t>(n));
+        (input ? r->touchedInputs_ : r->touchedOutputs_) = {};
         (input ? r->record_.inputs : r->record_.outputs) = ports.empty() ? nullptr : ports.data();
         r->record_.sizes[input ? SZ_NUM_INPUT_PORTS : SZ_NUM_OUTPUT_PORTS] = n;
         return 1;
@@ -57,7 +91,6 @@ struct RecordCallbacks {
         Record* r = of(S);
         if (r->options_.dimensionSetterFails || !dims) return 0;
         auto& ports = input ? r->inputs_ : r->outputs_;
-        auto& shadow = input ? r->inputShadow_ : r->outputShadow_;
         if (port < 0 || static_cast<size_t>(port) >= ports.size()) return 0;
         std::vector<int32_t> sizes;
         if (dims->numDims > 0) {
@@ -65,7 +98,7 @@ struct RecordCallbacks {
             sizes.assign(dims->dims, dims->dims + dims->numDims);  // the host keeps its own copy
         }
         touch(r, input, port);
-        shadow[static_cast<size_t>(port)].dims = std::move(sizes);
+        shadow(r, port, input)->dims = std::move(sizes);
         ports[static_cast<size_t>(port)].width = dims->width;
         ports[static_cast<size_t>(port)].setMask |= PORT_SET_WIDTH;
         return 1;
@@ -73,22 +106,33 @@ struct RecordCallbacks {
     static int setInputDims(SimStruct* S, int port, const DimsInfo_T* d) { return setDims(S, port, d, true); }
     static int setOutputDims(SimStruct* S, int port, const DimsInfo_T* d) { return setDims(S, port, d, false); }
 
-    static PortShadow* shadow(Record* r, int port, bool input) {
-        auto& s = input ? r->inputShadow_ : r->outputShadow_;
+    // R is Record or const Record.
+    template <typename R>
+    static auto slot(R* r, int port, bool input) -> decltype(&r->inputSlots_[0]) {
+        auto& s = input ? r->inputSlots_ : r->outputSlots_;
         return port >= 0 && static_cast<size_t>(port) < s.size() ? &s[static_cast<size_t>(port)] : nullptr;
+    }
+    template <typename R>
+    static auto shadow(R* r, int port, bool input) -> decltype(&r->inputSlots_[0].shadow) {
+        auto* s = slot(r, port, input);
+        return s ? &s->shadow : nullptr;
     }
 
     static int generic(SimStruct* S, int code, int index, void* data) {
         Record* r = of(S);
+        // The payload is built only for a call whose operations are recorded.
+        const bool recording = r->current_ && r->options_.recordOps;
         json payload = nullptr;
         int handled = 1;
         switch (code) {
             case GEN_REGISTER_TYPE_FROM_NAMED_OBJECT: {
                 auto* req = static_cast<ssNamedTypeRequest*>(data);
                 if (req && req->name) {
-                    payload = utf8Text(req->name);
+                    std::string name = utf8Text(req->name);
                     auto it = r->options_.busTypes.find(req->name);
                     if (req->id) *req->id = it != r->options_.busTypes.end() ? it->second : INVALID_DTYPE_ID;
+                    if (recording) payload = name;
+                    if (r->current_) r->current_->busTypesRequested.push_back(std::move(name));
                 } else if (req && req->id) {
                     *req->id = INVALID_DTYPE_ID;
                 }
@@ -96,13 +140,13 @@ struct RecordCallbacks {
             }
             case GEN_ASYNC_TIMER_RESOLUTION_EL:
                 if (auto* req = static_cast<ssAsyncTimerRequest*>(data)) {
-                    payload = jsonNumber(req->resolution);
+                    if (recording) payload = jsonNumber(req->resolution);
                     r->async_.resolution[index] = req->resolution;
                 }
                 break;
             case GEN_ASYNC_TIMER_DATA_TYPE:
                 if (auto* req = static_cast<ssAsyncTimerRequest*>(data)) {
-                    payload = req->dataType;
+                    if (recording) payload = req->dataType;
                     r->async_.timerDataType = req->dataType;
                 }
                 break;
@@ -110,15 +154,16 @@ struct RecordCallbacks {
                 if (data && index >= 0 && index <= kMaxPriorities) {
                     auto* p = static_cast<const int32_t*>(data);
                     std::vector<int32_t> copy(p, p + index);
-                    payload = copy;
+                    if (recording) payload = copy;
                     r->async_.priorities = std::move(copy);
                 }
                 break;
             case GEN_TIME_SOURCE: r->async_.timeSource = index; break;
             case GEN_BUS_OUTPUT_OBJECT_NAME:
                 if (data) {
-                    payload = utf8Text(static_cast<const char*>(data));
-                    if (auto* s = shadow(r, index, false)) s->busName = payload.get<std::string>();
+                    std::string name = utf8Text(static_cast<const char*>(data));
+                    if (recording) payload = name;
+                    if (auto* s = shadow(r, index, false)) s->busName = std::move(name);
                 }
                 break;
             case GEN_BUS_OUTPUT_AS_STRUCT:
@@ -145,43 +190,57 @@ struct RecordCallbacks {
             case GEN_BEFORE_INITIALIZE_SIZES: break;
             default: handled = 0; break;
         }
-        if (r->current_) {
-            if (code == GEN_REGISTER_TYPE_FROM_NAMED_OBJECT && payload.is_string()) {
-                r->current_->busTypesRequested.push_back(payload.get<std::string>());
-            }
-            if (r->options_.recordOps) r->current_->ops.push_back(json::array({"request", code, index, payload}));
-        }
+        if (recording) r->current_->ops.push_back(json::array({"request", code, index, payload}));
         return handled;
     }
 
+    // A port the record does not have cannot change, and one already on
+    // the list needs no second entry.
     static void touch(Record* r, bool input, int port) {
-        if (r->options_.trackTouchedPorts) (input ? r->touchedInputs_ : r->touchedOutputs_).push_back(port);
+        if (!r->options_.trackTouchedPorts) return;
+        Record::PortSlot* s = slot(r, port, input);
+        if (!s || s->touched) return;
+        s->touched = true;
+        Record::TouchedList& list = input ? r->touchedInputs_ : r->touchedOutputs_;
+        if (list.last >= 0) {
+            slot(r, list.last, input)->nextTouched = port;
+        } else {
+            list.first = port;
+        }
+        list.last = port;
     }
 
     static void trace(SimStruct* S, const char* op, int nargs, const ssTraceArg* args) {
         Record* r = of(S);
-        const std::string_view name(op);
-        // Port operations name the port first.
-        if (r->options_.trackTouchedPorts && nargs >= 1 && args[0].kind == TRACE_INT &&
-            args[0].i >= 0 && args[0].i <= INT32_MAX) {
-            // "InputPort" and "OutputPort" both end in "putPort": one search finds either.
-            bool in = false, out = false;
-            for (size_t at = name.find("putPort"); at != std::string_view::npos; at = name.find("putPort", at + 1)) {
-                in = in || (at >= 2 && name.substr(at - 2, 2) == "In");
-                out = out || (at >= 3 && name.substr(at - 3, 3) == "Out");
-            }
-            if (in) touch(r, true, static_cast<int>(args[0].i));
-            if (out) touch(r, false, static_cast<int>(args[0].i));
+        const OpKind kind = classify(op);
+        switch (kind) {
+            case OpKind::InputPort:
+            case OpKind::OutputPort:
+                if (nargs >= 1 && args[0].kind == TRACE_INT && args[0].i >= 0 && args[0].i <= INT32_MAX) {
+                    touch(r, kind == OpKind::InputPort, static_cast<int>(args[0].i));
+                }
+                break;
+            case OpKind::ParamCount:
+                if (r->current_) r->current_->paramCountDeclared = true;
+                break;
+            case OpKind::DWorkName: keepDWorkName(r, nargs, args); break;
+            case OpKind::Other: break;
         }
-        if (r->current_ && name == "ssSetNumSFcnParams") r->current_->paramCountDeclared = true;
-        // Work-vector names are only borrowed: keep a copy of the text now.
-        if (name == "ssSetDWorkName" && nargs == 2) {
-            const int64_t index = args[0].i;
-            if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size() && args[1].s) {
-                r->dworkNames_[static_cast<size_t>(index)] = utf8Text(args[1].s);
-            }
+        if (r->current_ && r->options_.recordOps) record(*r->current_, op, nargs, args);
+    }
+
+    // Work-vector names are only borrowed: keep a copy of the text now.
+    [[gnu::noinline]] static void keepDWorkName(Record* r, int nargs, const ssTraceArg* args) {
+        if (nargs != 2 || args[0].kind != TRACE_INT || args[1].kind != TRACE_TEXT || !args[1].s) return;
+        const int64_t index = args[0].i;
+        if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size()) {
+            r->dworkNames_[static_cast<size_t>(index)] = utf8Text(args[1].s);
         }
-        if (!r->current_ || !r->options_.recordOps) return;
+    }
+
+    // Kept out of trace, so that an operation not recorded costs no more than
+    // its classification.
+    [[gnu::noinline]] static void record(CallResult& result, const char* op, int nargs, const ssTraceArg* args) {
         json entry = json::array({op});
         for (int i = 0; i < nargs; ++i) {
             switch (args[i].kind) {
@@ -190,7 +249,7 @@ struct RecordCallbacks {
                 case TRACE_TEXT: entry.push_back(args[i].s ? json(utf8Text(args[i].s)) : json(nullptr)); break;
             }
         }
-        r->current_->ops.push_back(std::move(entry));
+        result.ops.push_back(std::move(entry));
     }
 };
 
@@ -206,13 +265,14 @@ Record::Record(const Deliverable& block, Borrowed borrowed, HostOptions options)
 }
 
 void Record::init() {
-    modelName_ = options_.modelName.value_or(block_.name());
     paramAttributes_.assign(paramPtrs_.size(), 0);
+    // Both outlive the record, so the record points at the text itself.
+    const std::string& modelName = options_.modelName ? *options_.modelName : block_.name();
 
     SimStruct& S = record_;
     S.tag = kRecordTag;
-    S.modelName = modelName_.c_str();
-    S.path = modelName_.c_str();
+    S.modelName = modelName.c_str();
+    S.path = modelName.c_str();
     S.root = &record_;
     S.numParamsGiven = static_cast<int32_t>(paramPtrs_.size());
     S.params = paramPtrs_.empty() ? nullptr : paramPtrs_.data();
@@ -253,12 +313,12 @@ ArrayPtr Record::pointerArgument() const {
     return makeDouble(std::vector<double>(rows, rows + kRecordPointerRows), static_cast<size_t>(kRecordPointerRows));
 }
 
-CallResult Record::call(int nlhs, mxArray** plhs, const std::vector<const mxArray*>& rhs) {
+CallResult Record::call(int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs) {
     CallResult r;
+    if (options_.recordOps) r.ops = json::array();
     record_.errorStatus = nullptr;
     current_ = &r;
-    invokeMex(r, block_.entry(), nlhs, plhs, static_cast<int>(rhs.size()),
-              const_cast<const mxArray**>(rhs.data()));
+    invokeMex(r, block_.entry(), nlhs, plhs, nrhs, prhs);
     current_ = nullptr;
     if (record_.errorStatus) r.errorStatus = utf8Text(record_.errorStatus);
     return r;
@@ -266,29 +326,39 @@ CallResult Record::call(int nlhs, mxArray** plhs, const std::vector<const mxArra
 
 namespace {
 
-// The arguments every call passes besides the record: an empty array and
-// the flag. Made once per thread; the flag is written before each call.
+// The arguments every call passes besides the record: an empty array, the
+// flag and the record-pointer argument. Made once per thread; the flag and
+// the pointer are written before each call.
 struct CallArguments {
     ArrayPtr empty = makeEmpty();
     ArrayPtr flag = makeScalar(0.0);
+    static constexpr auto kRows = static_cast<size_t>(kRecordPointerRows);
+    ArrayPtr pointer = makeDouble(std::vector<double>(kRows, 0.0), kRows);
 
     static CallArguments& get(double flag) {
         thread_local CallArguments args;
         setElement(args.flag.get(), 0, flag);
         return args;
     }
+
+    const mxArray* pointerTo(const SimStruct* record) {
+        double rows[kRecordPointerRows];
+        encodeRecordPointer(reinterpret_cast<uintptr_t>(record), rows);
+        std::memcpy(pointer->re.data(), rows, sizeof rows);
+        return pointer.get();
+    }
 };
 
 }  // namespace
 
 CallResult Record::sizesQuery() {
-    auto pointer = pointerArgument();
     CallArguments& args = CallArguments::get(0.0);
+    const mxArray* rhs[] = {args.empty.get(), args.pointerTo(&record_), args.empty.get(), args.flag.get()};
     mxArray* lhs[2] = {nullptr, nullptr};
     // Sized again after a terminate: what the block keeps now needs another.
     sized_ = true;
     terminated_ = false;
-    return call(1, lhs, {args.empty.get(), pointer.get(), args.empty.get(), args.flag.get()});
+    return call(1, lhs, static_cast<int>(std::size(rhs)), rhs);
 }
 
 CallResult Record::method(double flag, int32_t port, int32_t value, const DimsInfo_T* dims, double sampleTime,
@@ -299,9 +369,10 @@ CallResult Record::method(double flag, int32_t port, int32_t value, const DimsIn
     record_.callArgs.sampleTime = sampleTime;
     record_.callArgs.offsetTime = offsetTime;
     CallArguments& args = CallArguments::get(flag);
+    const mxArray* rhs[] = {args.empty.get(), args.empty.get(), args.empty.get(), args.flag.get()};
     mxArray* lhs[2] = {nullptr, reinterpret_cast<mxArray*>(&record_)};
     if (truncToInt32(flag) == FLAG_TERMINATE) terminated_ = true;
-    return call(-1, lhs, {args.empty.get(), args.empty.get(), args.empty.get(), args.flag.get()});
+    return call(-1, lhs, static_cast<int>(std::size(rhs)), rhs);
 }
 
 CallResult Record::mex(int nlhs, const std::vector<const mxArray*>& rhs) {
@@ -314,15 +385,15 @@ CallResult Record::mex(int nlhs, const std::vector<const mxArray*>& rhs) {
         sized_ = true;
         terminated_ = false;
     }
-    return call(nlhs, lhs.data(), args);
+    return call(nlhs, lhs.data(), static_cast<int>(args.size()), args.data());
 }
 
 const PortShadow* Record::inputShadow(int port) const {
-    return port >= 0 && static_cast<size_t>(port) < inputShadow_.size() ? &inputShadow_[static_cast<size_t>(port)] : nullptr;
+    return RecordCallbacks::shadow(this, port, true);
 }
 
 const PortShadow* Record::outputShadow(int port) const {
-    return port >= 0 && static_cast<size_t>(port) < outputShadow_.size() ? &outputShadow_[static_cast<size_t>(port)] : nullptr;
+    return RecordCallbacks::shadow(this, port, false);
 }
 
 std::optional<std::string> Record::dworkName(int index) const {
@@ -331,10 +402,19 @@ std::optional<std::string> Record::dworkName(int index) const {
 }
 
 void Record::takeTouchedPorts(std::vector<int32_t>& inputs, std::vector<int32_t>& outputs) {
-    inputs.clear();
-    outputs.clear();
-    inputs.swap(touchedInputs_);
-    outputs.swap(touchedOutputs_);
+    for (int side = 0; side < 2; ++side) {
+        const bool input = side == 0;
+        std::vector<int32_t>& out = input ? inputs : outputs;
+        TouchedList& list = input ? touchedInputs_ : touchedOutputs_;
+        out.clear();
+        for (int32_t port = list.first; port >= 0;) {
+            PortSlot* s = RecordCallbacks::slot(this, port, input);
+            out.push_back(port);
+            s->touched = false;
+            port = std::exchange(s->nextTouched, -1);
+        }
+        list = {};
+    }
 }
 
 bool Record::installed(int32_t flag) const {

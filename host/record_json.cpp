@@ -60,10 +60,10 @@ json Record::toJson() const {
     }
     j["notTunable"] = notTunable;
     j["inputs"] = json::array();
-    for (size_t i = 0; i < inputs_.size(); ++i) j["inputs"].push_back(portJson(inputs_[i], inputShadow_[i], true));
+    for (size_t i = 0; i < inputs_.size(); ++i) j["inputs"].push_back(portJson(inputs_[i], inputSlots_[i].shadow, true));
     j["outputs"] = json::array();
     for (size_t i = 0; i < outputs_.size(); ++i)
-        j["outputs"].push_back(portJson(outputs_[i], outputShadow_[i], false));
+        j["outputs"].push_back(portJson(outputs_[i], outputSlots_[i].shadow, false));
     j["dwork"] = json::array();
     for (size_t i = 0; i < dwork_.size(); ++i) {
         const ssDWorkRecord& d = dwork_[i];
@@ -102,7 +102,7 @@ json Record::toJson() const {
 
 json callToJson(const CallResult& r) {
     json j;
-    j["ops"] = r.ops;
+    j["ops"] = r.ops.is_null() ? json::array() : r.ops;
     j["error"] = optional(r.errorStatus);
     j["mexError"] = optional(r.mexError);
     j["mexErrorId"] = optional(r.mexErrorId);
