@@ -41,10 +41,11 @@ void Compiler::compile() {
             connect(part);
             key_ = {Phase::Propagation, k};
             propagate(part);
+            dataflowOrder(part);
             key_ = {Phase::BlockDefaults, k};
-            defaults(part, false);
+            defaults(false);
             key_ = {Phase::HostDefaults, k};
-            defaults(part, true);
+            defaults(true);
             sampleTimes(part);
             check(part);
             terminate(part);

@@ -217,15 +217,15 @@ private:
     std::string accepted(size_t inst, bool input, int port, Attr attr);
     void drain();
     void propagate(const Part& part);
-    // Drivers before the blocks they drive (Kahn's algorithm over the
-    // lines); a loop is entered at its first instance in model order.
-    std::vector<size_t> dataflowOrder(const Part& part);
+    // Into order_: drivers before the blocks they drive (Kahn's algorithm
+    // over the lines); a loop is entered at its first instance in model order.
+    void dataflowOrder(const Part& part);
     // Open ports after propagation: first every block's own default methods,
     // then the host's defaults (double, width 1) for ports no block method
     // answers for. Blocks go in dataflow order and each step propagates
     // before the next block, so a default reaches the ports it drives before
     // they are defaulted themselves.
-    void defaults(const Part& part, bool host);
+    void defaults(bool host);
     bool anyOpen(size_t inst, Attr attr);
 
     // ---- sample times (sample_times.cpp) ---------------------------------
@@ -271,6 +271,8 @@ private:
     std::vector<int32_t> hostTouchedIn_, hostTouchedOut_;  // ports the host set since the last rescan
     std::vector<size_t> pending_;  // scratch of dataflowOrder, by instance
     std::vector<char> ordered_;
+    std::vector<size_t> ready_;
+    std::vector<size_t> order_;  // of the part's default passes
     json diagnostics_ = json::array();
     DiagnosticKey key_;                   // of what is diagnosed now
     std::vector<DiagnosticKey> keys_;     // by diagnostic

@@ -134,14 +134,11 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
     if (method) {
         const int flag = type ? (input ? FLAG_INPUT_TYPE : FLAG_OUTPUT_TYPE) : (input ? FLAG_INPUT_DIMS : FLAG_OUTPUT_DIMS);
         const size_t before = diagnostics_.size();
-        CallResult r;
-        if (type) {
-            r = in.record->method(flag, port, value);
-        } else {
-            std::vector<int32_t> dims = offered.dims.empty() ? std::vector<int32_t>{offered.width} : offered.dims;
-            DimsInfo_T info{offered.width, static_cast<int32_t>(dims.size()), dims.data(), nullptr};
-            r = in.record->method(flag, port, 0, &info);
-        }
+        // A plain width is offered as a one-dimensional size.
+        int32_t width = offered.width;
+        const DimsInfo_T info{offered.width, offered.dims.empty() ? 1 : static_cast<int32_t>(offered.dims.size()),
+                              offered.dims.empty() ? &width : offered.dims.data(), nullptr};
+        const CallResult r = type ? in.record->method(flag, port, value) : in.record->method(flag, port, 0, &info);
         bool refused = false;
         // The context is only worth its text when the call has something to say.
         if (!r.printed.empty() || r.mexError || r.errorStatus) {
@@ -196,27 +193,29 @@ void Compiler::propagate(const Part& part) {
     drain();
 }
 
-std::vector<size_t> Compiler::dataflowOrder(const Part& part) {
+void Compiler::dataflowOrder(const Part& part) {
     const size_t n = part.instances.size();
-    std::vector<size_t> order;
-    order.reserve(n);
+    std::vector<size_t>& order = order_;
+    order.clear();
     // pending_ and ordered_ are zero outside a call: only the part's own
     // entries are touched, so a part costs what it holds.
     for (size_t l : part.lines) {
         if (lines_[l].valid) ++pending_[lines_[l].dst];
     }
-    std::deque<size_t> ready;
+    // A first-in first-out queue: the vector only grows, `head` walks it.
+    std::vector<size_t>& ready = ready_;
+    ready.clear();
+    size_t head = 0;
     for (size_t i : part.instances) {
         if (pending_[i] == 0) ready.push_back(i);
     }
     size_t next = 0;  // first instance of the part not yet ordered, for breaking loops
     while (order.size() < n) {
-        if (ready.empty()) {
+        if (head == ready.size()) {
             while (ordered_[part.instances[next]]) ++next;
             ready.push_back(part.instances[next]);
         }
-        const size_t i = ready.front();
-        ready.pop_front();
+        const size_t i = ready[head++];
         if (ordered_[i]) continue;
         ordered_[i] = 1;
         order.push_back(i);
@@ -232,11 +231,10 @@ std::vector<size_t> Compiler::dataflowOrder(const Part& part) {
         pending_[i] = 0;
         ordered_[i] = 0;
     }
-    return order;
 }
 
-void Compiler::defaults(const Part& part, bool host) {
-    for (size_t i : dataflowOrder(part)) {
+void Compiler::defaults(bool host) {
+    for (size_t i : order_) {
         Instance& in = instances_[i];
         if (!in.ok) continue;
         if (!host) {
