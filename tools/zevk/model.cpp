@@ -1,6 +1,8 @@
 #include "tools/zevk/model.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -209,11 +211,28 @@ private:
 std::string takeText(const DomValue& v) { return v.takeText(); }
 std::string_view takeText(const LeanValue& v) { return v.str(); }
 
-// Hashes std::string keys so that a std::string_view finds them too.
+// Hashes std::string keys so that a std::string_view finds them too. Keys
+// are short names and literals: FNV-1a, inline, is quicker than the
+// library's hash on them.
 struct TextHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const {
+        std::uint64_t h = 14695981039346656037u;
+        for (const char c : s) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211u;
+        }
+        return static_cast<size_t>(h);
+    }
 };
+// prefix followed by the decimal digits of i, e.g. "/blocks/12".
+std::string indexed(std::string_view prefix, size_t i) {
+    char buffer[48];
+    std::memcpy(buffer, prefix.data(), prefix.size());
+    char* end = std::to_chars(buffer + prefix.size(), buffer + sizeof buffer, i).ptr;
+    return std::string(buffer, end);
+}
+
 template <typename T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
@@ -478,7 +497,7 @@ private:
         names_.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const Value b = list[i];
-            std::string p = "/blocks/" + std::to_string(i);
+            std::string p = indexed("/blocks/", i);
             ModelBlock mb;
             if (!b.isObject()) {
                 problem(p, "a block instance is an object with \"name\", \"block\" and \"params\"");
@@ -534,10 +553,11 @@ private:
     }
 
     static bool blockName(std::string_view s) {
-        if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-        for (char ch : s) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (!std::isalnum(c) && c != '_') return false;
+        // ASCII only, as the C locale's isalpha and isalnum.
+        auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+        for (const char c : s) {
+            if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
         }
         return true;
     }
@@ -608,7 +628,7 @@ private:
         const size_t count = list.size();
         for (size_t i = 0; i < count; ++i) {
             const Value l = list[i];
-            const std::string p = "/lines/" + std::to_string(i);
+            const std::string p = indexed("/lines/", i);
             if (!l.isObject()) {
                 problem(p, "a line is an object {\"from\": \"instance:port\", \"to\": \"instance:port\"}");
                 continue;
