@@ -212,15 +212,26 @@ std::string takeText(const DomValue& v) { return v.takeText(); }
 std::string_view takeText(const LeanValue& v) { return v.str(); }
 
 // Hashes std::string keys so that a std::string_view finds them too. Keys
-// are short names and literals: FNV-1a, inline, is quicker than the
-// library's hash on them.
+// are names and literals, short: mixed in eight bytes at a time, inline, is
+// quicker than the library's hash on them.
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const {
-        std::uint64_t h = 14695981039346656037u;
-        for (const char c : s) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 1099511628211u;
+        std::uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
+        auto mix = [&h](std::uint64_t w) {
+            h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 32;
+        };
+        size_t i = 0;
+        for (; s.size() - i >= 8; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            mix(w);
+        }
+        if (i < s.size()) {
+            std::uint64_t w = 0;
+            for (size_t k = i; k < s.size(); ++k) w = w << 8 | static_cast<unsigned char>(s[k]);
+            mix(w);
         }
         return static_cast<size_t>(h);
     }
@@ -497,12 +508,11 @@ private:
         names_.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const Value b = list[i];
-            std::string p = indexed("/blocks/", i);
-            ModelBlock mb;
+            ModelBlock& mb = m_.blocks.emplace_back();
+            mb.pointer = indexed("/blocks/", i);
+            const std::string& p = mb.pointer;
             if (!b.isObject()) {
                 problem(p, "a block instance is an object with \"name\", \"block\" and \"params\"");
-                mb.pointer = std::move(p);
-                m_.blocks.push_back(std::move(mb));
                 continue;
             }
             keys(b, p, {"name", "block", "params", "task", "description"});
@@ -532,8 +542,6 @@ private:
             if (auto t = member(b, p, "task", false)) {
                 tasks.emplace_back(i, t->isString() ? std::optional<std::string>(t->str()) : std::nullopt);
             }
-            mb.pointer = std::move(p);
-            m_.blocks.push_back(std::move(mb));
         }
         for (auto& [self, t] : tasks) {
             const std::string p = "/blocks/" + std::to_string(self) + "/task";
