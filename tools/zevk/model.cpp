@@ -1,10 +1,10 @@
 #include "tools/zevk/model.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -211,9 +211,9 @@ private:
 std::string takeText(const DomValue& v) { return v.takeText(); }
 std::string_view takeText(const LeanValue& v) { return v.str(); }
 
-// Hashes std::string keys so that a std::string_view finds them too. Keys
-// are names and literals, short: mixed in eight bytes at a time, inline, is
-// quicker than the library's hash on them.
+// Hashes std::string keys so that a std::string_view finds them too. The
+// keys are short names and literals; mixing in eight bytes at a time, inline,
+// is quicker than the library's hash on them.
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const {
@@ -236,6 +236,7 @@ struct TextHash {
         return static_cast<size_t>(h);
     }
 };
+
 // prefix followed by the decimal digits of i, e.g. "/blocks/12".
 std::string indexed(std::string_view prefix, size_t i) {
     char buffer[48];
