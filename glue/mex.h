@@ -46,6 +46,7 @@ ZEVK_MEX_IMPORT size_t mxGetM(const mxArray*);
 ZEVK_MEX_IMPORT size_t mxGetN(const mxArray*);
 ZEVK_MEX_IMPORT bool mxIsComplex(const mxArray*);
 ZEVK_MEX_IMPORT bool mxIsNumeric(const mxArray*);
+ZEVK_MEX_IMPORT bool mxIsDouble(const mxArray*);
 ZEVK_MEX_IMPORT bool mxIsSparse(const mxArray*);
 ZEVK_MEX_IMPORT mxClassID mxGetClassID(const mxArray*);
 ZEVK_MEX_IMPORT size_t mxGetElementSize(const mxArray*);

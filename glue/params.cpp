@@ -49,7 +49,9 @@ ParamView viewArray(const mxArray* a) {
         v.scalar = mxGetScalar(a);
         return v;
     }
-    const mxClassID id = mxGetClassID(a);
+    // Asking for the class costs GNU Octave a comparison of class names; most
+    // parameters are double, which it answers at once.
+    const mxClassID id = mxIsDouble(a) ? mxDOUBLE_CLASS : mxGetClassID(a);
     switch (id) {
         case mxDOUBLE_CLASS:
         case mxSINGLE_CLASS:

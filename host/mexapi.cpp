@@ -117,6 +117,8 @@ bool mxIsNumeric(const mxArray* a) { return a && zevk::host::isNumericClass(a->c
 
 bool mxIsSparse(const mxArray* a) { return a && a->sparse; }
 
+bool mxIsDouble(const mxArray* a) { return a && a->classId == mxDOUBLE_CLASS; }
+
 mxClassID mxGetClassID(const mxArray* a) { return a ? a->classId : mxUNKNOWN_CLASS; }
 
 size_t mxGetElementSize(const mxArray* a) { return a ? a->elementSize : 0; }
