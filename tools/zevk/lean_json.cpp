@@ -76,26 +76,24 @@ bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '
 // The first byte from i on that a string cannot take as it is: a quote, a
 // backslash, a control character or a byte of a multi-byte sequence. Looks
 // at eight bytes at a time.
-inline std::size_t skipPlain(std::string_view t, std::size_t i) {
+inline const char* skipPlain(const char* p, const char* end) {
     constexpr std::uint64_t ones = 0x0101010101010101u, high = 0x8080808080808080u;
-    while (t.size() - i >= 8) {
+    while (end - p >= 8) {
         std::uint64_t w;
-        std::memcpy(&w, t.data() + i, 8);
+        std::memcpy(&w, p, 8);
         const std::uint64_t quote = w ^ (ones * '"'), slash = w ^ (ones * '\\');
         // A byte's high bit is set where it is special; a borrow can mark
         // bytes above a special one, never below the first.
         const std::uint64_t special =
             (((quote - ones) & ~quote) | ((slash - ones) & ~slash) | (w - ones * 0x20) | w) & high;
         if (special) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return i + static_cast<std::size_t>(std::countr_zero(special)) / 8;
-            }
+            if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(special) / 8;
             break;
         }
-        i += 8;
+        p += 8;
     }
-    while (plain(static_cast<unsigned char>(t.data()[i]))) ++i;  // stops at the final zero byte
-    return i;
+    while (plain(static_cast<unsigned char>(*p))) ++p;  // stops at the final zero byte
+    return p;
 }
 
 // Bytewise order of keys, mostly decided by their first bytes.
@@ -138,18 +136,19 @@ std::uint32_t sortMembers(const Area& a, std::vector<Member>& list, std::size_t 
 // with Build true it adds what it reads to an area.
 class Parser {
 public:
-    Parser(std::string_view text, std::size_t pos, Area* area) : t_(text), i_(pos), a_(area) {}
+    Parser(std::string_view text, std::size_t pos, Area* area)
+        : begin_(text.data()), p_(text.data() + pos), end_(text.data() + text.size()), a_(area) {}
 
-    std::size_t pos() const { return i_; }
-    bool end() const { return i_ >= t_.size(); }
+    std::size_t pos() const { return static_cast<std::size_t>(p_ - begin_); }
+    bool end() const { return p_ >= end_; }
     // The text ends in a zero byte, which no test here takes.
-    bool at(char c) const { return t_.data()[i_] == c; }
-    void skip(std::size_t n = 1) { i_ += n; }
+    bool at(char c) const { return *p_ == c; }
+    void skip(std::size_t n = 1) { p_ += n; }
     void ws() {
         for (;;) {
-            const char c = t_.data()[i_];
+            const char c = *p_;
             if (c > ' ' || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) return;
-            ++i_;
+            ++p_;
         }
     }
 
@@ -157,7 +156,7 @@ public:
     bool first(char close) {
         ws();
         if (!at(close)) return true;
-        ++i_;
+        ++p_;
         return false;
     }
 
@@ -167,7 +166,7 @@ public:
         ws();
         *more = at(',');
         if (!*more && !at(close)) return false;
-        ++i_;
+        ++p_;
         if (*more) ws();
         return true;
     }
@@ -178,7 +177,7 @@ public:
         if (!at('"') || !string<Build>(k)) return false;
         ws();
         if (!at(':')) return false;
-        ++i_;
+        ++p_;
         ws();
         return true;
     }
@@ -187,7 +186,7 @@ public:
     template <bool Build>
     bool value(int depth, std::uint32_t* node) {
         if (end()) return false;
-        switch (t_[i_]) {
+        switch (*p_) {
             case '{': return object<Build>(depth + 1, node);
             case '[': return array<Build>(depth + 1, node, nullptr);
             case '"': {
@@ -208,7 +207,7 @@ public:
     template <bool Build>
     bool array(int level, std::uint32_t* node, std::uint32_t* count) {
         if (level > kMaxJsonDepth) return false;
-        ++i_;
+        ++p_;
         const std::size_t mark = Build ? a_->openItems.size() : 0;
         std::uint32_t n = 0;
         for (bool more = first(']'); more; ++n) {
@@ -231,25 +230,25 @@ public:
     // A string at its opening quote.
     template <bool Build>
     bool string([[maybe_unused]] Span* s) {
-        const std::size_t start = ++i_;
-        i_ = skipPlain(t_, i_);
+        const char* start = ++p_;
+        p_ = skipPlain(p_, end_);
         if (!at('"')) return escapedString<Build>(start, s);
-        if constexpr (Build) *s = {to32(start), to32(i_ - start), false};
-        ++i_;
+        if constexpr (Build) *s = {offset(start), to32(static_cast<std::size_t>(p_ - start)), false};
+        ++p_;
         return true;
     }
 
 private:
     // The rest of a string from its first byte that is not plain, which
-    // lies at i_.
+    // lies at p_.
     template <bool Build>
-    bool escapedString(std::size_t start, [[maybe_unused]] Span* s) {
-        [[maybe_unused]] std::size_t copied = start;  // bytes before this are in the decoded text
+    bool escapedString(const char* start, [[maybe_unused]] Span* s) {
+        [[maybe_unused]] const char* copied = start;  // bytes before this are in the decoded text
         [[maybe_unused]] std::string* out = nullptr;  // the decoded text, from the first escape on
         [[maybe_unused]] std::size_t outStart = 0;
-        for (;; i_ = skipPlain(t_, i_)) {
+        for (;; p_ = skipPlain(p_, end_)) {
             if (end()) return false;
-            const auto c = static_cast<unsigned char>(t_[i_]);
+            const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') break;
             if (c == '\\') {
                 if constexpr (Build) {
@@ -257,23 +256,23 @@ private:
                         out = &a_->decoded;
                         outStart = out->size();
                     }
-                    out->append(t_.data() + copied, i_ - copied);
+                    out->append(copied, p_);
                 }
                 if (!escape<Build>(out)) return false;
-                copied = i_;
+                copied = p_;
             } else if (c < 0x20 || !utf8()) {
                 return false;
             }
         }
         if constexpr (Build) {
             if (out) {
-                out->append(t_.data() + copied, i_ - copied);
+                out->append(copied, p_);
                 *s = {to32(outStart), to32(out->size() - outStart), true};
             } else {
-                *s = {to32(start), to32(i_ - start), false};
+                *s = {offset(start), to32(static_cast<std::size_t>(p_ - start)), false};
             }
         }
-        ++i_;
+        ++p_;
         return true;
     }
 
@@ -283,12 +282,13 @@ private:
         return to32(a_->nodes.size() - 1);
     }
 
-    bool digit() const { return t_.data()[i_] >= '0' && t_.data()[i_] <= '9'; }
+    bool digit() const { return *p_ >= '0' && *p_ <= '9'; }
+    std::uint32_t offset(const char* p) const { return to32(static_cast<std::size_t>(p - begin_)); }
 
     template <bool Build>
     bool object(int level, std::uint32_t* node) {
         if (level > kMaxJsonDepth) return false;
-        ++i_;
+        ++p_;
         const std::size_t mark = Build ? a_->openMembers.size() : 0;
         for (bool more = first('}'); more;) {
             Span k;
@@ -309,8 +309,8 @@ private:
 
     template <bool Build>
     bool word(std::string_view w, [[maybe_unused]] Kind kind, [[maybe_unused]] std::uint32_t* node) {
-        if (t_.compare(i_, w.size(), w) != 0) return false;
-        i_ += w.size();
+        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0) return false;
+        p_ += w.size();
         if constexpr (Build) *node = add(kind, {});
         return true;
     }
@@ -319,34 +319,35 @@ private:
     // and a floating number must be finite.
     template <bool Build>
     bool number([[maybe_unused]] std::uint32_t* node) {
-        const std::size_t start = i_;
+        const char* start = p_;
         const bool negative = at('-');
-        if (negative) ++i_;
-        const std::size_t digits = i_;
+        if (negative) ++p_;
+        const char* digits = p_;
         if (!digit()) return false;
-        if (t_[i_] == '0') {
-            ++i_;
+        if (*p_ == '0') {
+            ++p_;
         } else {
-            while (digit()) ++i_;
+            while (digit()) ++p_;
         }
-        const std::size_t digitsEnd = i_;
+        const char* digitsEnd = p_;
         bool floating = false;
         if (at('.')) {
-            ++i_;
+            ++p_;
             if (!digit()) return false;
-            while (digit()) ++i_;
+            while (digit()) ++p_;
             floating = true;
         }
         if (at('e') || at('E')) {
-            ++i_;
-            if (at('+') || at('-')) ++i_;
+            ++p_;
+            if (at('+') || at('-')) ++p_;
             if (!digit()) return false;
-            while (digit()) ++i_;
+            while (digit()) ++p_;
             floating = true;
         }
+        const std::string_view token(start, static_cast<std::size_t>(p_ - start));
         Kind kind = Kind::Float;
         if (!floating) {
-            if (const auto m = magnitude(t_.substr(digits, digitsEnd - digits))) {
+            if (const auto m = magnitude(std::string_view(digits, static_cast<std::size_t>(digitsEnd - digits)))) {
                 if (!negative) {
                     kind = Kind::Unsigned;
                 } else if (*m <= kMinIntegerMagnitude) {
@@ -354,17 +355,17 @@ private:
                 }
             }
         }
-        if (kind == Kind::Float && !std::isfinite(toDouble(t_.substr(start, i_ - start)))) return false;
-        if constexpr (Build) *node = add(kind, {to32(start), to32(i_ - start), false});
+        if (kind == Kind::Float && !std::isfinite(toDouble(token))) return false;
+        if constexpr (Build) *node = add(kind, {offset(start), to32(token.size()), false});
         return true;
     }
 
     // Four hex digits, or -1.
     long hex4() {
-        if (t_.size() - i_ < 4) return -1;
+        if (end_ - p_ < 4) return -1;
         long v = 0;
         for (int k = 0; k < 4; ++k) {
-            const char c = t_[i_++];
+            const char c = *p_++;
             int d = -1;
             if (c >= '0' && c <= '9') d = c - '0';
             if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
@@ -378,9 +379,9 @@ private:
     // An escape at its backslash; a \u surrogate must come as a pair.
     template <bool Build>
     bool escape([[maybe_unused]] std::string* out) {
-        if (t_.size() - i_ < 2) return false;
-        const char e = t_[i_ + 1];
-        i_ += 2;
+        if (end_ - p_ < 2) return false;
+        const char e = p_[1];
+        p_ += 2;
         char c = 0;
         switch (e) {
             case '"': c = '"'; break;
@@ -395,8 +396,8 @@ private:
                 long code = hex4();
                 if (code < 0) return false;
                 if (code >= 0xD800 && code <= 0xDBFF) {
-                    if (!at('\\') || i_ + 1 >= t_.size() || t_[i_ + 1] != 'u') return false;
-                    i_ += 2;
+                    if (!at('\\') || end_ - p_ < 2 || p_[1] != 'u') return false;
+                    p_ += 2;
                     const long low = hex4();
                     if (low < 0xDC00 || low > 0xDFFF) return false;
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
@@ -414,10 +415,10 @@ private:
 
     // One well-formed UTF-8 sequence of two to four bytes.
     bool utf8() {
-        const auto* p = reinterpret_cast<const unsigned char*>(t_.data());
-        const std::size_t left = t_.size() - i_;
-        auto in = [&](std::size_t k, unsigned lo, unsigned hi) { return k < left && p[i_ + k] >= lo && p[i_ + k] <= hi; };
-        const unsigned c = p[i_];
+        const auto* p = reinterpret_cast<const unsigned char*>(p_);
+        const auto left = static_cast<std::size_t>(end_ - p_);
+        auto in = [&](std::size_t k, unsigned lo, unsigned hi) { return k < left && p[k] >= lo && p[k] <= hi; };
+        const unsigned c = p[0];
         std::size_t n = 0;
         if (c >= 0xC2 && c <= 0xDF) {
             n = in(1, 0x80, 0xBF) ? 2 : 0;
@@ -434,12 +435,13 @@ private:
         } else if (c == 0xF4) {
             n = in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
         }
-        i_ += n;
+        p_ += n;
         return n != 0;
     }
 
-    std::string_view t_;
-    std::size_t i_;
+    const char* begin_;
+    const char* p_;
+    const char* end_;
     Area* a_;
 };
 
