@@ -22,11 +22,29 @@ struct CallContext {
     size_t foreignFrees = 0;  // mxFree of memory this call never handed out
 };
 
+// This thread's T, made when first asked for. A thread_local object that
+// needs destroying costs an initialisation check on every use; the plain
+// pointer to it costs one load.
+template <typename T>
+[[gnu::noinline]] T& makePerThread() {
+    thread_local T value;
+    return value;
+}
+template <typename T>
+T& perThread() {
+    thread_local T* value = nullptr;
+    if (!value) [[unlikely]] value = &makePerThread<T>();
+    return *value;
+}
+
 CallContext* currentCall();
-CallContext* enterCall(CallContext* ctx);  // returns the one it replaces
-void leaveCall(CallContext* previous);
-// Frees what the call still holds; returns how many mxCalloc blocks that was.
-size_t reclaimCall(CallContext& ctx);
+// Makes a context current for a call beginning on this thread. Each thread
+// keeps its contexts, one for each call in progress, and reuses them, so
+// that a call's bookkeeping keeps the room earlier calls made for it.
+CallContext& beginCall();
+// Frees what the call still holds, readies its context for another call and
+// makes the call it interrupted, if any, current again.
+void endCall(CallContext& ctx);
 
 // One guarded MEX call, its outcome added to r.
 void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs);

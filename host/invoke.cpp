@@ -30,10 +30,13 @@ std::optional<std::vector<double>> CallResult::sizes() const {
 }
 
 void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs) {
-    CallContext ctx;
-    CallContext* previous = enterCall(&ctx);
+    // The call ends however this function is left.
+    struct Scope {
+        CallContext& ctx;
+        ~Scope() { endCall(ctx); }
+    } scope{beginCall()};
+    CallContext& ctx = scope.ctx;
     runGuarded(&ctx, fn, nlhs, plhs, nrhs, prhs);
-    leaveCall(previous);
     if (ctx.errored) {
         r.mexError = utf8Text(ctx.errorText);
         r.mexErrorId = utf8Text(ctx.errorId);
@@ -46,7 +49,7 @@ void invokeMex(CallResult& r, MexFunction fn, int nlhs, mxArray** plhs, int nrhs
     }
     if (!ctx.printed.empty()) r.printed += utf8Text(ctx.printed);
     r.foreignFrees = ctx.foreignFrees;
-    r.callocReclaimed = reclaimCall(ctx);
+    r.callocReclaimed = ctx.allocations.size();  // freed as the call ends
 }
 
 std::vector<mxArray*> leftHandSlots(int nlhs) {

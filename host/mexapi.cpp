@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "host/call_context.h"
@@ -14,26 +15,63 @@
 namespace zevk::host {
 
 namespace {
-thread_local CallContext* g_current = nullptr;
+
+// The calls in progress on this thread and the contexts kept for them: the
+// first `depth` contexts are in use, the last of them current.
+struct ThreadCalls {
+    CallContext* current = nullptr;
+    size_t depth = 0;
+    std::vector<std::unique_ptr<CallContext>> contexts;
+};
+
+// Room kept from call to call; a call that needed more gives it back.
+constexpr size_t kKeptBuckets = 64;
+constexpr size_t kKeptArrays = 64;
+constexpr size_t kKeptText = 4096;
+
+void clearText(std::string& text) {
+    if (text.capacity() > kKeptText) {
+        std::string().swap(text);
+    } else {
+        text.clear();
+    }
 }
 
-CallContext* currentCall() { return g_current; }
+[[gnu::noinline]] void addContext(ThreadCalls& calls) { calls.contexts.push_back(std::make_unique<CallContext>()); }
 
-CallContext* enterCall(CallContext* ctx) {
-    CallContext* previous = g_current;
-    g_current = ctx;
-    return previous;
+}  // namespace
+
+CallContext* currentCall() { return perThread<ThreadCalls>().current; }
+
+CallContext& beginCall() {
+    ThreadCalls& calls = perThread<ThreadCalls>();
+    if (calls.depth == calls.contexts.size()) addContext(calls);
+    CallContext& ctx = *calls.contexts[calls.depth++];
+    calls.current = &ctx;
+    return ctx;
 }
 
-void leaveCall(CallContext* previous) { g_current = previous; }
-
-size_t reclaimCall(CallContext& ctx) {
-    size_t n = ctx.allocations.size();
-    for (void* p : ctx.allocations) std::free(p);
-    ctx.allocations.clear();
-    for (mxArray* a : ctx.created) delete a;
-    ctx.created.clear();
-    return n;
+void endCall(CallContext& ctx) {
+    ThreadCalls& calls = perThread<ThreadCalls>();
+    --calls.depth;
+    calls.current = calls.depth > 0 ? calls.contexts[calls.depth - 1].get() : nullptr;
+    if (!ctx.allocations.empty()) {
+        for (void* p : ctx.allocations) std::free(p);
+        ctx.allocations.clear();
+        if (ctx.allocations.bucket_count() > kKeptBuckets) std::unordered_set<void*>().swap(ctx.allocations);
+    }
+    if (!ctx.created.empty()) {
+        for (mxArray* a : ctx.created) delete a;
+        ctx.created.clear();
+        if (ctx.created.capacity() > kKeptArrays) std::vector<mxArray*>().swap(ctx.created);
+    }
+    if (!ctx.printed.empty()) clearText(ctx.printed);
+    if (ctx.errored) {
+        ctx.errored = false;
+        clearText(ctx.errorId);
+        clearText(ctx.errorText);
+    }
+    ctx.foreignFrees = 0;
 }
 
 }  // namespace zevk::host
@@ -170,7 +208,7 @@ void mxFree(void* ptr) {
 }
 
 mxArray* mxCreateDoubleMatrix(size_t m, size_t n, mxComplexity flag) {
-    auto a = zevk::host::makeArray(mxDOUBLE_CLASS, {m, n}, flag == mxCOMPLEX);
+    auto a = zevk::host::makeMatrix(mxDOUBLE_CLASS, m, n, flag == mxCOMPLEX);
     mxArray* raw = a.release();
     if (auto* ctx = currentCall()) ctx->created.push_back(raw);
     return raw;

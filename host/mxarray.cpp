@@ -51,22 +51,11 @@ const char* className(mxClassID id) {
     }
 }
 
-bool isNumericClass(mxClassID id) {
-    return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS;
-}
+namespace {
 
-size_t numel(const mxArray* a) {
-    if (!a) return 0;
-    size_t n = 1;
-    for (size_t d : a->dims) n *= d;
-    return n;
-}
-
-ArrayPtr makeArray(mxClassID id, std::vector<size_t> dims, bool complex) {
-    ArrayPtr a(new mxArray_tag);
-    while (dims.size() < 2) dims.push_back(dims.empty() ? 0 : 1);
+// Gives a with its shape set the class and the zeroed data of that shape.
+ArrayPtr withData(ArrayPtr a, mxClassID id, bool complex) {
     a->classId = id;
-    a->dims = std::move(dims);
     a->complex = complex && isNumericClass(id);
     a->elementSize = classElementSize(id);
     size_t n = numel(a.get());
@@ -79,20 +68,36 @@ ArrayPtr makeArray(mxClassID id, std::vector<size_t> dims, bool complex) {
     return a;
 }
 
+}  // namespace
+
+ArrayPtr makeArray(mxClassID id, std::vector<size_t> dims, bool complex) {
+    ArrayPtr a(new mxArray_tag);
+    while (dims.size() < 2) dims.push_back(dims.empty() ? 0 : 1);
+    a->dims = std::move(dims);
+    return withData(std::move(a), id, complex);
+}
+
+ArrayPtr makeMatrix(mxClassID id, size_t rows, size_t cols, bool complex) {
+    ArrayPtr a(new mxArray_tag);
+    a->dims[0] = rows;  // a new array has room for two sizes
+    a->dims[1] = cols;
+    return withData(std::move(a), id, complex);
+}
+
 ArrayPtr makeDouble(std::vector<double> values, size_t rows) {
-    if (values.empty()) return makeArray(mxDOUBLE_CLASS, {0, 0});
+    if (values.empty()) return makeMatrix(mxDOUBLE_CLASS, 0, 0);
     if (rows == 0 || values.size() % rows != 0) rows = 1;
-    auto a = makeArray(mxDOUBLE_CLASS, {rows, values.size() / rows});
+    auto a = makeMatrix(mxDOUBLE_CLASS, rows, values.size() / rows);
     std::memcpy(a->re.data(), values.data(), values.size() * sizeof(double));
     return a;
 }
 
 ArrayPtr makeScalar(double v) { return makeDouble({v}); }
 
-ArrayPtr makeEmpty() { return makeArray(mxDOUBLE_CLASS, {0, 0}); }
+ArrayPtr makeEmpty() { return makeMatrix(mxDOUBLE_CLASS, 0, 0); }
 
 ArrayPtr makeChar(std::string_view text) {
-    auto a = makeArray(mxCHAR_CLASS, {text.empty() ? 0u : 1u, text.size()});
+    auto a = makeMatrix(mxCHAR_CLASS, text.empty() ? 0u : 1u, text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         uint16_t c = static_cast<unsigned char>(text[i]);
         std::memcpy(a->re.data() + 2 * i, &c, 2);
@@ -100,9 +105,9 @@ ArrayPtr makeChar(std::string_view text) {
     return a;
 }
 
-ArrayPtr makeCell(size_t rows, size_t cols) { return makeArray(mxCELL_CLASS, {rows, cols}); }
+ArrayPtr makeCell(size_t rows, size_t cols) { return makeMatrix(mxCELL_CLASS, rows, cols); }
 
-ArrayPtr makeStruct() { return makeArray(mxSTRUCT_CLASS, {1, 1}); }
+ArrayPtr makeStruct() { return makeMatrix(mxSTRUCT_CLASS, 1, 1); }
 
 void setCell(mxArray* cell, size_t index, ArrayPtr element) {
     if (!cell || cell->classId != mxCELL_CLASS || index >= cell->cells.size()) return;

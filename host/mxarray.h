@@ -32,10 +32,11 @@ using ArrayPtr = std::unique_ptr<mxArray, ArrayDeleter>;
 
 size_t classElementSize(mxClassID id);
 const char* className(mxClassID id);
-bool isNumericClass(mxClassID id);
+inline bool isNumericClass(mxClassID id) { return id >= mxDOUBLE_CLASS && id <= mxUINT64_CLASS; }
 
 // A zeroed array of the given class and shape.
 ArrayPtr makeArray(mxClassID id, std::vector<size_t> dims, bool complex = false);
+ArrayPtr makeMatrix(mxClassID id, size_t rows, size_t cols, bool complex = false);  // rows x cols
 ArrayPtr makeDouble(std::vector<double> values, size_t rows = 1);  // rows x (n/rows)
 ArrayPtr makeScalar(double v);
 ArrayPtr makeEmpty();
@@ -45,7 +46,13 @@ ArrayPtr makeStruct();  // a 1x1 struct with no fields
 void setCell(mxArray* cell, size_t index, ArrayPtr element);
 ArrayPtr clone(const mxArray* a);
 
-size_t numel(const mxArray* a);
+inline size_t numel(const mxArray* a) {
+    if (!a) return 0;
+    if (a->dims.size() == 2) return a->dims[0] * a->dims[1];
+    size_t n = 1;
+    for (size_t d : a->dims) n *= d;
+    return n;
+}
 // Stores v (and im) into element i, converted as MATLAB's cast does:
 // rounded to nearest, saturated, NaN to 0 for the integer classes.
 void setElement(mxArray* a, size_t i, double re, double im = 0.0);

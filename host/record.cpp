@@ -1,6 +1,7 @@
 // A host record's life: the entries the host offers the deliverable, the
 // record's construction and the calls made on it.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -25,32 +26,48 @@ constexpr int kMaxPriorities = 1 << 16;
 // What the host must notice of an operation, recorded or not.
 enum class OpKind { Other, InputPort, OutputPort, ParamCount, DWorkName };
 
-// Whether text starts with prefix; stops at the first difference, so a
-// shorter text is never read past its end.
-bool startsWith(const char* text, std::string_view prefix) {
-    for (const char c : prefix) {
-        if (*text++ != c) return false;
-    }
-    return true;
+// Whether text starts with prefix; each character is compared only while
+// all before it matched, so a shorter text is never read past its end.
+template <size_t... I>
+bool startsWith(const char* text, const char* prefix, std::index_sequence<I...>) {
+    return ((text[I] == prefix[I]) && ...);
+}
+template <size_t N>
+bool startsWith(const char* text, const char (&prefix)[N]) {
+    return startsWith(text, prefix, std::make_index_sequence<N - 1>{});
+}
+
+template <size_t N>
+bool isName(const char* text, const char (&name)[N]) {
+    return startsWith(text, name) && text[N - 1] == '\0';
 }
 
 // Operations are named "ssSet..." or "ssGet..." and then what they act on;
 // a port operation names its port first. Looking at a few characters keeps
 // an operation the host need not notice cheap.
 OpKind classify(const char* op) {
-    // Each test stops at a difference, a terminating null included.
-    if (op[0] != 's' || op[1] != 's' || (op[2] != 'S' && op[2] != 'G') || op[3] != 'e' || op[4] != 't') {
-        return OpKind::Other;
-    }
+    if (!startsWith(op, "ss") || (op[2] != 'S' && op[2] != 'G') || !startsWith(op + 3, "et")) return OpKind::Other;
     const bool set = op[2] == 'S';
     const char* what = op + 5;
     switch (*what) {
         case 'I': return startsWith(what, "InputPort") ? OpKind::InputPort : OpKind::Other;
         case 'O': return startsWith(what, "OutputPort") ? OpKind::OutputPort : OpKind::Other;
-        case 'N': return set && std::strcmp(what, "NumSFcnParams") == 0 ? OpKind::ParamCount : OpKind::Other;
-        case 'D': return set && std::strcmp(what, "DWorkName") == 0 ? OpKind::DWorkName : OpKind::Other;
+        case 'N': return set && isName(what, "NumSFcnParams") ? OpKind::ParamCount : OpKind::Other;
+        case 'D': return set && isName(what, "DWorkName") ? OpKind::DWorkName : OpKind::Other;
         default: return OpKind::Other;
     }
+}
+
+// The protocol's rows by flag, so that asking for one costs a single look-up.
+constexpr int32_t kMaxTableFlag = 255;
+const MethodFlag* methodRow(int32_t flag) {
+    static constexpr auto table = [] {
+        std::array<const MethodFlag*, kMaxTableFlag + 1> t{};
+        for (const MethodFlag& row : kMethodFlags) t.at(static_cast<size_t>(row.flag)) = &row;
+        return t;
+    }();
+    if (flag >= 0 && flag <= kMaxTableFlag) return table[static_cast<size_t>(flag)];
+    return findMethodFlag(flag);
 }
 
 }  // namespace
@@ -210,9 +227,22 @@ struct RecordCallbacks {
         list.last = port;
     }
 
+    // Both calls are the last thing done, so that the common case, an
+    // operation not recorded that the host need not notice, is a few tests.
     static void trace(SimStruct* S, const char* op, int nargs, const ssTraceArg* args) {
         Record* r = of(S);
+        if (r->current_ && r->options_.recordOps) return noticeAndRecord(r, op, nargs, args);
         const OpKind kind = classify(op);
+        if (kind != OpKind::Other) notice(r, kind, nargs, args);
+    }
+
+    [[gnu::noinline]] static void noticeAndRecord(Record* r, const char* op, int nargs, const ssTraceArg* args) {
+        notice(r, classify(op), nargs, args);
+        record(*r->current_, op, nargs, args);
+    }
+
+    // What the host keeps of an operation besides its record.
+    [[gnu::noinline]] static void notice(Record* r, OpKind kind, int nargs, const ssTraceArg* args) {
         switch (kind) {
             case OpKind::InputPort:
             case OpKind::OutputPort:
@@ -226,11 +256,10 @@ struct RecordCallbacks {
             case OpKind::DWorkName: keepDWorkName(r, nargs, args); break;
             case OpKind::Other: break;
         }
-        if (r->current_ && r->options_.recordOps) record(*r->current_, op, nargs, args);
     }
 
     // Work-vector names are only borrowed: keep a copy of the text now.
-    [[gnu::noinline]] static void keepDWorkName(Record* r, int nargs, const ssTraceArg* args) {
+    static void keepDWorkName(Record* r, int nargs, const ssTraceArg* args) {
         if (nargs != 2 || args[0].kind != TRACE_INT || args[1].kind != TRACE_TEXT || !args[1].s) return;
         const int64_t index = args[0].i;
         if (index >= 0 && static_cast<size_t>(index) < r->dworkNames_.size()) {
@@ -336,8 +365,8 @@ struct CallArguments {
     ArrayPtr pointer = makeDouble(std::vector<double>(kRows, 0.0), kRows);
 
     static CallArguments& get(double flag) {
-        thread_local CallArguments args;
-        setElement(args.flag.get(), 0, flag);
+        CallArguments& args = perThread<CallArguments>();
+        std::memcpy(args.flag->re.data(), &flag, sizeof flag);
         return args;
     }
 
@@ -418,7 +447,7 @@ void Record::takeTouchedPorts(std::vector<int32_t>& inputs, std::vector<int32_t>
 }
 
 bool Record::installed(int32_t flag) const {
-    const MethodFlag* row = findMethodFlag(flag);
+    const MethodFlag* row = methodRow(flag);
     return row && gateOpen(row->gate, hasDimensionMethods(&record_)) && methodEntry<mdlVoidFcn>(record_.methods, *row);
 }
 
