@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <functional>
 
 namespace zevk::cli {
@@ -71,17 +70,27 @@ private:
     // is reported once, as its shortest cycle through its first instance.
     void algebraicLoops() {
         const size_t n = count_;
-        std::vector<std::vector<size_t>> next(n);
-        for (const CheckedLine& l : lines_) {
+        // The edges out of each instance, in line order: next_[nextStart_[v] .. nextStart_[v + 1]).
+        auto feeds = [this](const CheckedLine& l) {
             const auto ft = in_(l.dst).feedthrough;
-            if (static_cast<size_t>(l.dstPort) < ft.size() && ft[static_cast<size_t>(l.dstPort)]) {
-                next[l.src].push_back(l.dst);
+            return static_cast<size_t>(l.dstPort) < ft.size() && ft[static_cast<size_t>(l.dstPort)];
+        };
+        nextStart_.assign(n + 1, 0);
+        for (const CheckedLine& l : lines_) {
+            if (feeds(l)) ++nextStart_[l.src + 1];
+        }
+        for (size_t v = 0; v < n; ++v) nextStart_[v + 1] += nextStart_[v];
+        next_.resize(nextStart_[n]);
+        {
+            std::vector<size_t> fill(nextStart_.begin(), nextStart_.end() - 1);
+            for (const CheckedLine& l : lines_) {
+                if (feeds(l)) next_[fill[l.src]++] = l.dst;
             }
         }
         constexpr size_t kNone = static_cast<size_t>(-1);
         std::vector<size_t> index(n, kNone), low(n, 0), group(n, kNone);
         std::vector<bool> onStack(n, false);
-        std::vector<size_t> stack;
+        std::vector<size_t> stack, members;
         std::vector<std::pair<size_t, size_t>> frames;  // instance, next edge
         size_t counter = 0, groups = 0;
         std::vector<std::vector<size_t>> loops;
@@ -95,8 +104,8 @@ private:
                     stack.push_back(v);
                     onStack[v] = true;
                 }
-                if (e < next[v].size()) {
-                    const size_t w = next[v][e++];
+                if (e < edges(v).size()) {
+                    const size_t w = edges(v)[e++];
                     if (index[w] == kNone) {
                         frames.push_back({w, 0});
                     } else if (onStack[w]) {
@@ -108,7 +117,7 @@ private:
                 frames.pop_back();
                 if (!frames.empty()) low[frames.back().first] = std::min(low[frames.back().first], low[done]);
                 if (low[done] != index[done]) continue;
-                std::vector<size_t> members;
+                members.clear();
                 size_t w;
                 do {
                     w = stack.back();
@@ -118,16 +127,18 @@ private:
                     members.push_back(w);
                 } while (w != done);
                 ++groups;
-                const bool selfLoop = std::find(next[done].begin(), next[done].end(), done) != next[done].end();
-                if (members.size() > 1 || selfLoop) loops.push_back(std::move(members));
+                const auto out = edges(done);
+                const bool selfLoop = std::find(out.begin(), out.end(), done) != out.end();
+                if (members.size() > 1 || selfLoop) loops.push_back(members);
             }
         }
         std::sort(loops.begin(), loops.end(), [](const auto& a, const auto& b) {
             return *std::min_element(a.begin(), a.end()) < *std::min_element(b.begin(), b.end());
         });
-        for (const auto& members : loops) {
-            const size_t first = *std::min_element(members.begin(), members.end());
-            const std::vector<size_t> cycle = shortestCycle(first, next, group);
+        std::vector<size_t> from(n, kNone);
+        for (const auto& loop : loops) {
+            const size_t first = *std::min_element(loop.begin(), loop.end());
+            const std::vector<size_t> cycle = shortestCycle(first, group, from);
             std::string path;
             for (size_t v : cycle) path += name(v) + " -> ";
             find("algebraicLoop", first, m_.blocks[first].pointer,
@@ -136,18 +147,21 @@ private:
         }
     }
 
-    // Breadth first from start within its group, back to start.
-    static std::vector<size_t> shortestCycle(size_t start, const std::vector<std::vector<size_t>>& next,
-                                             const std::vector<size_t>& group) {
+    std::span<const size_t> edges(size_t v) const {
+        return std::span<const size_t>(next_).subspan(nextStart_[v], nextStart_[v + 1] - nextStart_[v]);
+    }
+
+    // Breadth first from start within its group, back to start. `from` is
+    // all kNone on entry and left so, touching only the group: a model with
+    // many loops costs what its loops hold.
+    std::vector<size_t> shortestCycle(size_t start, const std::vector<size_t>& group, std::vector<size_t>& from) const {
         constexpr size_t kNone = static_cast<size_t>(-1);
-        std::vector<size_t> from(next.size(), kNone);
-        std::deque<size_t> queue{start};
+        std::vector<size_t> queue{start};
         size_t last = start;
-        while (!queue.empty()) {
-            const size_t v = queue.front();
-            queue.pop_front();
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const size_t v = queue[head];
             bool closed = false;
-            for (size_t w : next[v]) {
+            for (size_t w : edges(v)) {
                 if (w == start) {
                     last = v;
                     closed = true;
@@ -164,6 +178,7 @@ private:
         for (size_t v = last; v != start; v = from[v]) cycle.push_back(v);
         cycle.push_back(start);
         std::reverse(cycle.begin(), cycle.end());
+        for (size_t v : queue) from[v] = kNone;
         return cycle;
     }
 
@@ -252,6 +267,7 @@ private:
 
     const Model& m_;
     size_t count_;
+    std::vector<size_t> nextStart_, next_;  // the feedthrough graph of algebraicLoops
     const std::function<CheckedInstance(size_t)>& in_;
     const std::vector<CheckedLine>& lines_;
     CheckResult result_;
