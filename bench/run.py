@@ -8,6 +8,7 @@ to run; times are wall-clock and only compared within one run.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -123,26 +124,33 @@ def run_script(build, zevk, tmp):
 
 
 def octave_query(build, tmp):
+    # All three MEX files sit in one folder, so that GNU Octave's search for
+    # them costs the same; each is measured three times and the median kept,
+    # as Octave's own work moves a little from run to run.
     octdir = os.path.join(tmp, "octave")
     os.makedirs(octdir, exist_ok=True)
     for name in ("null_mex", "floor_mex"):
         subprocess.run(["mkoctfile", "--mex", "-I" + ROOT, "-o", os.path.join(octdir, name + ".mex"),
                         os.path.join(ROOT, "bench", "octave", name + ".cpp")],
                        check=True, stdout=subprocess.DEVNULL, cwd=octdir)
+    shutil.copyfile(os.path.join(build, "mex", "ZEVK_IC.mex"), os.path.join(octdir, "ZEVK_IC.mex"))
     calls = 2000
     per_call = {}
-    for fn, where in (("null_mex", octdir), ("floor_mex", octdir), ("ZEVK_IC", os.path.join(build, "mex"))):
+    for fn in ("null_mex", "floor_mex", "ZEVK_IC"):
         script = os.path.join(octdir, f"q_{fn}.m")
         call = fn + OCTAVE_QUERY
         # The first call loads the file; only the loop between tic and toc counts.
         with open(script, "w") as f:
-            f.write(f"addpath('{where}');\n{call};\ntic;\nfor i = 1:{calls}\n  {call};\nend\ntoc;\n")
-        out = os.path.join(octdir, fn + ".cg")
-        callgrind(["octave-cli", "-q", "--no-gui", "--norc", script], out,
-                  ["--zero-before=*Ftic*", "--dump-before=*Ftoc*"])
-        per_call[fn] = instruction_counts(out + ".1", lambda ob: False)[0] / calls
+            f.write(f"addpath('{octdir}');\n{call};\ntic;\nfor i = 1:{calls}\n  {call};\nend\ntoc;\n")
+        runs = []
+        for k in range(3):
+            out = os.path.join(octdir, f"{fn}.{k}.cg")
+            callgrind(["octave-cli", "-q", "--no-gui", "--norc", script], out,
+                      ["--zero-before=*Ftic*", "--dump-before=*Ftoc*"])
+            runs.append(instruction_counts(out + ".1", lambda ob: False)[0] / calls)
+        per_call[fn] = sorted(runs)[1]
     null, floor, block = per_call["null_mex"], per_call["floor_mex"], per_call["ZEVK_IC"]
-    print(f"GNU Octave, ZEVK_IC{OCTAVE_QUERY}, instructions a call:")
+    print(f"GNU Octave, ZEVK_IC{OCTAVE_QUERY}, instructions a call (median of three runs):")
     print(f"  null MEX {null:,.0f}; floor MEX {floor:,.0f}; the block {block:,.0f}")
     print(f"  block / floor = {block / floor:.3f}x  (goal <= 1.05x); block / null = {block / null:.3f}x")
 

@@ -226,9 +226,7 @@ void sizesQuery(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     S->sizes[SZ_OPTIONS] = static_cast<int32_t>(static_cast<uint32_t>(S->sizes[SZ_OPTIONS]) | SS_OPTION_GLUE_BIT);
     if (out) {
-        for (const SizesEntry& entry : kSizesEntries) {
-            if (entry.shownUnsigned) out[entry.index] = static_cast<uint32_t>(S->sizes[entry.index]);
-        }
+        for (int index : kUnsignedSizes.index) out[index] = static_cast<uint32_t>(S->sizes[index]);
     }
     if (plhs) plhs[0] = result;
 }

@@ -191,6 +191,25 @@ inline constexpr bool sizesEntryUnsigned(int index) {
     return e && e->shownUnsigned;
 }
 
+// The entries the sizes vector gives as unsigned numbers, listed once at
+// compile time: a command-line query need not walk the whole table.
+inline constexpr size_t kUnsignedSizesCount = [] {
+    size_t n = 0;
+    for (const SizesEntry& e : kSizesEntries) n += e.shownUnsigned ? 1 : 0;
+    return n;
+}();
+struct UnsignedSizes {
+    int index[kUnsignedSizesCount];
+};
+inline constexpr UnsignedSizes kUnsignedSizes = [] {
+    UnsignedSizes u{};
+    size_t k = 0;
+    for (const SizesEntry& e : kSizesEntries) {
+        if (e.shownUnsigned) u.index[k++] = e.index;
+    }
+    return u;
+}();
+
 // ---- the record-pointer argument ----------------------------------------------------
 
 // The rows of the argument naming a record: [low; high; version] in the
