@@ -217,13 +217,7 @@ public:
             if (!next(']', &more)) return false;
         }
         if (count) *count = n;
-        if constexpr (Build) {
-            const std::size_t first = a_->items.size();
-            a_->items.insert(a_->items.end(), a_->openItems.begin() + static_cast<std::ptrdiff_t>(mark),
-                             a_->openItems.end());
-            a_->openItems.resize(mark);
-            *node = add(Kind::Array, {}, to32(first), n);
-        }
+        if constexpr (Build) *node = add(Kind::Array, {}, to32(close(a_->openItems, a_->items, mark)), n);
         return true;
     }
 
@@ -277,6 +271,17 @@ private:
     }
 
 private:
+    // A container's entries are gathered on a stack while nested ones open
+    // and close; once it closes, its entries (those above mark) move to the
+    // final list in one run. Returns where that run starts.
+    template <typename T>
+    static std::size_t close(std::vector<T>& open, std::vector<T>& done, std::size_t mark) {
+        const std::size_t first = done.size();
+        done.insert(done.end(), open.begin() + static_cast<std::ptrdiff_t>(mark), open.end());
+        open.resize(mark);
+        return first;
+    }
+
     std::uint32_t add(Kind kind, Span bytes, std::uint32_t first = 0, std::uint32_t count = 0) {
         a_->nodes.push_back({kind, false, bytes, first, count});
         return to32(a_->nodes.size() - 1);
@@ -298,10 +303,7 @@ private:
             if (!next('}', &more)) return false;
         }
         if constexpr (Build) {
-            const std::size_t first = a_->members.size();
-            a_->members.insert(a_->members.end(), a_->openMembers.begin() + static_cast<std::ptrdiff_t>(mark),
-                               a_->openMembers.end());
-            a_->openMembers.resize(mark);
+            const std::size_t first = close(a_->openMembers, a_->members, mark);
             *node = add(Kind::Object, {}, to32(first), to32(a_->members.size() - first));
         }
         return true;
