@@ -1,0 +1,97 @@
+// A model file as the platform saves it (.slx, old text .mdl, text-package
+// .mdl), read into systems, blocks and lines as they are stored: nothing
+// flattened, nothing evaluated. The compile turns it into a Model.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zevk::cli::saved {
+
+enum class Form { Slx, Mdl, MdlPackage };
+
+// Name and value pairs in the order the file gives them.
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// The value of `name` in `params`, or nullptr.
+inline const std::string* findParam(const Params& params, std::string_view name) {
+    for (const auto& [key, value] : params) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+struct MaskParameter {
+    std::string name;
+    std::string type;   // edit, checkbox, popup, ...
+    std::string value;  // as stored: text, "on"/"off", or the chosen popup option
+    bool evaluate = true;
+    std::vector<std::string> options;  // a popup's options, in order
+};
+
+struct Mask {
+    std::vector<MaskParameter> parameters;
+    bool hasInitialization = false;  // its code is not run; said when a variable is missing
+};
+
+// One end of a line. Port numbers are the platform's, counted from 1; 0 for
+// the kinds that carry none (enable, trigger, ifaction, Reset).
+struct Endpoint {
+    std::string blockRef;  // as stored: a SID in the packages, a block name in the old text
+    std::optional<size_t> block;  // index into the system's blocks, when the reference resolves
+    std::string kind;  // in, out, enable, trigger, ifaction, Reset, lconn, rconn
+    int port = 0;
+};
+
+struct Line {
+    std::optional<Endpoint> source;
+    std::vector<Endpoint> destinations;  // the line's own and every branch's, at any depth
+    bool physical = false;  // LineType Connection: counted by `zevk read`, not compiled
+};
+
+// Port counts as stored; a count the file does not give is nullopt.
+struct PortCounts {
+    std::optional<int> in, out, enable, trigger, ifaction, reset, lconn, rconn;
+};
+
+struct Block {
+    std::string type;  // BlockType
+    std::string name;  // as stored: may hold '/', newlines, any UTF-8
+    std::optional<std::string> sid;
+    Params params;  // stored values, then the defaults this block's type takes
+    PortCounts ports;
+    std::optional<Mask> mask;
+    Params instanceData;  // a library link's own values
+    std::optional<size_t> system;  // the subsystem's contents, an index into SavedModel::systems
+};
+
+struct System {
+    std::vector<Block> blocks;
+    std::vector<Line> lines;
+};
+
+struct Solver {
+    std::string name;       // SolverName / Solver, as stored
+    std::string fixedStep;  // FixedStep text, empty when not stored
+    bool reference = false; // a ConfigSetRef: settings live in a data dictionary
+    Params params;          // every other setting of the active config set
+};
+
+struct SavedModel {
+    std::string file;  // as given, for messages
+    Form form = Form::Slx;
+    std::optional<std::string> release;  // e.g. "R2023b"; none in an old .mdl
+    std::string version;                 // the old text's Version
+    std::string name;
+    bool library = false;
+    bool subsystemFile = false;  // the top element is a Subsystem
+    std::optional<Solver> solver;
+    Params workspace;            // the model workspace where stored as text: name and expression
+    std::vector<System> systems;  // systems[0] is the top system
+};
+
+}  // namespace zevk::cli::saved
