@@ -1,7 +1,11 @@
 // The state of the one MEX call in progress on this thread.
 #pragma once
 
+#include <pthread.h>
+
 #include <csetjmp>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -22,19 +26,61 @@ struct CallContext {
     size_t foreignFrees = 0;  // mxFree of memory this call never handed out
 };
 
-// This thread's T, made when first asked for. A thread_local object that
-// needs destroying costs an initialisation check on every use; the plain
-// pointer to it costs one load.
+// Makes a key of the thread storage whose value `release` gets back when
+// its thread ends; throws std::system_error when the platform has none left.
+pthread_key_t newThreadKey(void (*release)(void*));
+
+// This thread's T, made on the heap when first asked for and deleted by the
+// thread storage key's release as the thread ends.
+//
+// Not a thread_local object: the C++ runtime destroys those in an order of
+// its own, and under MinGW their storage is emulated and may already be
+// freed (by a thread storage release of libgcc) when their destructors run.
+// A key's release is handed the object itself, so it reaches nothing else
+// of the ending thread. Where thread_local is native, a plain pointer
+// (nothing to destroy) caches the object for the call path; the release
+// clears it, so a call made later in the thread's end makes a new object,
+// which the thread storage releases in a further round.
 template <typename T>
-[[gnu::noinline]] T& makePerThread() {
-    thread_local T value;
-    return value;
-}
+class PerThread {
+public:
+    static T& get() {
+#if !defined(_WIN32)
+        if (cached_) [[likely]] return *cached_;
+#endif
+        return find();
+    }
+
+private:
+    static void release(void* value) {
+        delete static_cast<T*>(value);
+#if !defined(_WIN32)
+        if (cached_ == value) cached_ = nullptr;
+#endif
+    }
+
+    [[gnu::noinline]] static T& find() {
+        static const pthread_key_t key = newThreadKey(&release);
+        auto* value = static_cast<T*>(pthread_getspecific(key));
+        if (!value) {
+            auto made = std::make_unique<T>();
+            if (pthread_setspecific(key, made.get()) != 0) throw std::bad_alloc();
+            value = made.release();
+        }
+#if !defined(_WIN32)
+        cached_ = value;
+#endif
+        return *value;
+    }
+
+#if !defined(_WIN32)
+    static inline thread_local T* cached_ = nullptr;
+#endif
+};
+
 template <typename T>
 T& perThread() {
-    thread_local T* value = nullptr;
-    if (!value) [[unlikely]] value = &makePerThread<T>();
-    return *value;
+    return PerThread<T>::get();
 }
 
 CallContext* currentCall();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <unordered_set>
 
 #include "host/call_context.h"
@@ -40,6 +41,14 @@ void clearText(std::string& text) {
 [[gnu::noinline]] void addContext(ThreadCalls& calls) { calls.contexts.push_back(std::make_unique<CallContext>()); }
 
 }  // namespace
+
+pthread_key_t newThreadKey(void (*release)(void*)) {
+    pthread_key_t key;
+    if (const int error = pthread_key_create(&key, release); error != 0) {
+        throw std::system_error(error, std::generic_category(), "no thread storage key left");
+    }
+    return key;
+}
 
 CallContext* currentCall() { return perThread<ThreadCalls>().current; }
 

@@ -3,6 +3,9 @@
 // must see exactly what one thread alone sees. The ThreadSanitizer stage of
 // the test suite runs this program to find any state the deliverables or
 // the host share between calls.
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +79,60 @@ TEST(Threads, EightThreadsSeeWhatOneThreadSees) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[static_cast<size_t>(t)], 0) << "thread " << t;
+}
+
+// A thread may still call the host while it ends, after the host's own
+// state for that thread may already be gone: from the destructor of a
+// thread_local object made before that state (the C++ runtime destroys it
+// later), and from a thread storage key made after the host's (released
+// later). Each such call must see what any other call sees, and leave
+// nothing behind (the sanitizer builds check for leaks and stale state).
+struct CallAtExit {
+    std::function<void()> call;
+    ~CallAtExit() {
+        if (call) call();
+    }
+};
+
+void callFromKeyRelease(void* call) {
+    auto* f = static_cast<std::function<void()>*>(call);
+    (*f)();
+    delete f;
+}
+
+TEST(Threads, CallsWhileTheThreadEnds) {
+    const std::string expected = session(dialogs()[0]);
+    std::string fromDestructor, fromKey;
+    std::thread([&] {
+        thread_local CallAtExit atExit;
+        atExit.call = [&] { fromDestructor = session(dialogs()[0]); };
+        session(dialogs()[1]);
+    }).join();
+    EXPECT_EQ(fromDestructor, expected);
+
+    std::thread([&] {
+        session(dialogs()[1]);
+        pthread_key_t key;
+        ASSERT_EQ(pthread_key_create(&key, callFromKeyRelease), 0);
+        pthread_setspecific(key, new std::function<void()>([&] { fromKey = session(dialogs()[0]); }));
+    }).join();
+    EXPECT_EQ(fromKey, expected);
+}
+
+// Threads that end while others are still calling.
+TEST(Threads, ThreadsEndWhileOthersCall) {
+    const std::string expected = session(dialogs()[2]);
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round <= t * 4; ++round) {
+                if (session(dialogs()[2]) != expected) ++mismatches[static_cast<size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[static_cast<size_t>(t)], 0) << "thread " << t;
 }
 
 }  // namespace
