@@ -100,23 +100,34 @@ void callFromKeyRelease(void* call) {
     delete f;
 }
 
-TEST(Threads, CallsWhileTheThreadEnds) {
+TEST(Threads, CallsFromAThreadLocalDestructor) {
+#if defined(_WIN32)
+    // MinGW's emulated thread_local storage may be freed before the
+    // destructors of the objects in it run, so this test's own object
+    // cannot outlive the thread's storage there.
+    GTEST_SKIP() << "thread_local destructors run after their storage is freed under MinGW";
+#else
     const std::string expected = session(dialogs()[0]);
-    std::string fromDestructor, fromKey;
+    std::string seen;
     std::thread([&] {
         thread_local CallAtExit atExit;
-        atExit.call = [&] { fromDestructor = session(dialogs()[0]); };
+        atExit.call = [&] { seen = session(dialogs()[0]); };
         session(dialogs()[1]);
     }).join();
-    EXPECT_EQ(fromDestructor, expected);
+    EXPECT_EQ(seen, expected);
+#endif
+}
 
+TEST(Threads, CallsFromAThreadStorageRelease) {
+    const std::string expected = session(dialogs()[0]);
+    std::string seen;
     std::thread([&] {
         session(dialogs()[1]);
         pthread_key_t key;
         ASSERT_EQ(pthread_key_create(&key, callFromKeyRelease), 0);
-        pthread_setspecific(key, new std::function<void()>([&] { fromKey = session(dialogs()[0]); }));
+        pthread_setspecific(key, new std::function<void()>([&] { seen = session(dialogs()[0]); }));
     }).join();
-    EXPECT_EQ(fromKey, expected);
+    EXPECT_EQ(seen, expected);
 }
 
 // Threads that end while others are still calling.
