@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "tests/support.h"
-#include "tools/zevk/compile.h"
+#include "tools/zevk/compile/compile.h"
+#include "tools/zevk/compile_command.h"
+#include "tools/zevk/report/compile_report.h"
 
 namespace zevk::test {
 namespace {

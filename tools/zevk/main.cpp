@@ -9,12 +9,12 @@
 
 #include "glue/protocol.h"
 #include "host/host.h"
-#include "tools/zevk/compile.h"
-#include "tools/zevk/literal.h"
-#include "tools/zevk/reference.h"
-#include "tools/zevk/report.h"
-#include "tools/zevk/script.h"
-#include "tools/zevk/suggest.h"
+#include "tools/zevk/compile_command.h"
+#include "tools/zevk/read/literal.h"
+#include "tools/zevk/reference/reference.h"
+#include "tools/zevk/report/describe_report.h"
+#include "tools/zevk/read/script.h"
+#include "tools/zevk/read/suggest.h"
 
 using nlohmann::json;
 using namespace zevk::host;
