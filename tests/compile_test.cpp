@@ -1,6 +1,7 @@
 // The compile of whole models by the host of our own: propagation along
 // the lines, what blocks refuse, what the host itself checks, and model
 // files that are not models.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,6 +10,7 @@
 #include "tests/support.h"
 #include "tools/zevk/compile/compile.h"
 #include "tools/zevk/compile_command.h"
+#include "tools/zevk/read/diagnostic_table.h"
 #include "tools/zevk/report/compile_report.h"
 
 namespace zevk::test {
@@ -528,7 +530,9 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoops\": \"none\"}, \"blocks\": []}", 2,
-         "unknown check \"algebraicLoops\" (expected \"algebraicLoop\", "},
+         "unknown check \"algebraicLoops\" (expected \"unresolvedLink\", "},
+        {"{\"name\": \"m\", \"diagnostics\": {\n \"paramCount\": \"none\"}, \"blocks\": []}", 2,
+         "the severity of \"paramCount\" cannot be set: it is always error"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"rateTransition\": \"off\"}, \"blocks\": []}", 2,
          "\"rateTransition\" is set to \"error\", \"warning\" or \"none\""},
         {"{\"name\": \"m\",\n \"fixedStep\": 0, \"blocks\": []}", 2, "\"fixedStep\" must be a positive number"},
@@ -621,6 +625,52 @@ TEST(Compile, Examples) {
     std::vector<std::string> missing;
     std::set_difference(all.begin(), all.end(), used.begin(), used.end(), std::back_inserter(missing));
     EXPECT_TRUE(missing.empty()) << "blocks no example uses: " << json(missing).dump();
+}
+
+}  // namespace
+}  // namespace zevk::test
+
+namespace zevk::test {
+namespace {
+
+// The table every diagnostic comes from: ids as a model names them, no
+// message that is only its argument unless it passes on text that is not
+// ours, and the rows that readers and checks yet to come rely on.
+TEST(DiagnosticTable, RowsAreWellFormed) {
+    std::set<std::string> ids;
+    for (const cli::DiagnosticKind& k : cli::diagnosticKinds()) {
+        const std::string id(k.name);
+        EXPECT_TRUE(ids.insert(id).second) << id;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(id[0]))) << id;
+        EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos)
+            << id;
+        EXPECT_FALSE(k.advice.empty()) << id;
+        const bool passedOn = k.source == cli::Source::Block || k.id == cli::DiagId::unreadableFile;
+        EXPECT_TRUE(k.text != "{1}" || passedOn) << id;
+        EXPECT_EQ(cli::findDiagnosticKind(id), &k);
+        // A model changes the checks and the warnings, nothing else.
+        EXPECT_EQ(k.adjust == cli::Adjust::Settable,
+                  k.source == cli::Source::Check || k.severity == cli::Severity::Warning) << id;
+    }
+    EXPECT_EQ(cli::findDiagnosticKind("paramcount"), nullptr);
+    struct Expected {
+        const char* id;
+        cli::Severity severity;
+    };
+    for (const Expected& e : {Expected{"evaluationBudget", cli::Severity::Error}, {"tooManyErrors", cli::Severity::Error},
+                              {"badBlockName", cli::Severity::Error}, {"duplicateKey", cli::Severity::Error},
+                              {"unresolvedLink", cli::Severity::Warning}, {"fromWithoutGoto", cli::Severity::Error},
+                              {"duplicateGoto", cli::Severity::Error}, {"variableStepSolver", cli::Severity::Warning},
+                              {"paramUnevaluable", cli::Severity::Error}, {"missingVariable", cli::Severity::Error}}) {
+        const cli::DiagnosticKind* k = cli::findDiagnosticKind(e.id);
+        ASSERT_NE(k, nullptr) << e.id;
+        EXPECT_EQ(k->severity, e.severity) << e.id;
+    }
+    EXPECT_EQ(cli::diagnosticText(cli::DiagId::lineTypeMismatch, {"input 0", "a:1", "int8", "double"}),
+              "input 0 <- a:1: data types differ: the output is int8, the input double");
+    // Braces that are not an argument stay text.
+    EXPECT_EQ(cli::diagnosticText(cli::DiagId::variablesNotObject, {}),
+              "\"variables\" must be an object of names and their values, e.g. {\"Ts\": \"50e-6\"}");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
         model.reset();
         // What the model held is freed by now; say so in the asked format.
         summary = unreadableModel(
-            {inputName(file), {{"", 0, 0, "out of memory: the model is too large for the memory available"}}});
+            {inputName(file), {{"", 0, 0, diagnosticText(DiagId::outOfMemory, {}), DiagId::outOfMemory}}});
     }
     const bool readable = summary["status"] != "unreadable";
     if (!readable) compiled.reset();

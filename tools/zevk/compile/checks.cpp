@@ -61,8 +61,8 @@ public:
 private:
     const std::string& name(size_t i) const { return m_.blocks[i].name; }
 
-    void find(const char* check, size_t inst, std::string pointer, std::string message) {
-        result_.findings.push_back({check, inst, std::move(pointer), std::move(message)});
+    void find(DiagId id, size_t inst, std::string pointer, std::vector<std::string> args) {
+        result_.findings.push_back({id, inst, std::move(pointer), std::move(args)});
     }
 
     // A cycle of lines into inputs with direct feedthrough: each strongly
@@ -141,9 +141,7 @@ private:
             const std::vector<size_t> cycle = shortestCycle(first, group, from);
             std::string path;
             for (size_t v : cycle) path += name(v) + " -> ";
-            find("algebraicLoop", first, m_.blocks[first].pointer,
-                 "algebraic loop: " + path + name(first) +
-                     "; every input on it has direct feedthrough, so each block needs its own output first");
+            find(DiagId::algebraicLoop, first, m_.blocks[first].pointer, {path + name(first)});
         }
     }
 
@@ -192,22 +190,17 @@ private:
             if (!c.compiled || r.inherited) continue;
             auto pointer = [&] { return m_.blocks[i].pointer + "/params"; };
             if (r.kind == CheckedRate::Continuous || r.kind == CheckedRate::Variable) {
-                find("continuousRate", i, pointer(),
-                     std::string("has a ") + (r.kind == CheckedRate::Continuous ? "continuous (0)" : "variable") +
-                         " sample time; these blocks run on a fixed-step microcontroller, so give it a period");
+                find(DiagId::continuousRate, i, pointer(),
+                     {r.kind == CheckedRate::Continuous ? "continuous (0)" : "variable"});
                 continue;
             }
             if (r.kind != CheckedRate::Periodic) continue;
             if (m_.fixedStep) {
                 const double step = *m_.fixedStep;
                 if (!wholeMultiple(r.period, step, r.period, 1.0)) {
-                    find("fixedStep", i, pointer(),
-                         "period " + rateNumber(r.period) + " is not a whole multiple of the fixed step " +
-                             rateNumber(step));
+                    find(DiagId::fixedStep, i, pointer(), {"period", rateNumber(r.period), rateNumber(step)});
                 } else if (!wholeMultiple(r.offset, step, r.period, 0.0)) {
-                    find("fixedStep", i, pointer(),
-                         "offset " + rateNumber(r.offset) + " is not a whole multiple of the fixed step " +
-                             rateNumber(step));
+                    find(DiagId::fixedStep, i, pointer(), {"offset", rateNumber(r.offset), rateNumber(step)});
                 }
             }
             steps.push_back(r.period);
@@ -232,13 +225,12 @@ private:
             };
             if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
                 if (!sameRate(a, b)) {
-                    find("rateTransition", l.dst, std::string(l.pointer), "rate transition: " + ends() + " with nothing in between");
+                    find(DiagId::rateTransition, l.dst, std::string(l.pointer), {ends()});
                 }
             } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&
                        (a.kind == CheckedRate::Periodic || b.kind == CheckedRate::Periodic || a.task != b.task) &&
                        a.kind != CheckedRate::Other && b.kind != CheckedRate::Other) {
-                find("taskBoundary", l.dst, std::string(l.pointer),
-                     "task boundary: " + ends() + "; nothing protects the data between the two");
+                find(DiagId::taskBoundary, l.dst, std::string(l.pointer), {ends()});
             }
         }
     }
@@ -259,7 +251,7 @@ private:
             const auto used = in_(i).used;
             for (size_t p = 0; p < used.size(); ++p) {
                 if (!used[p]) {
-                    find("unconnectedOutput", i, m_.blocks[i].pointer, "output " + std::to_string(p) + " is not connected");
+                    find(DiagId::unconnectedOutput, i, m_.blocks[i].pointer, {std::to_string(p)});
                 }
             }
         }
@@ -274,18 +266,6 @@ private:
 };
 
 }  // namespace
-
-const char* checkSeverity(const Model& model, std::string_view check) {
-    if (auto it = model.diagnostics.find(std::string(check)); it != model.diagnostics.end()) {
-        if (it->second == "error") return "error";
-        if (it->second == "warning") return "warning";
-        return nullptr;
-    }
-    for (const ModelCheck& c : modelChecks()) {
-        if (c.name == check) return c.severity;
-    }
-    return "error";
-}
 
 // As a stream with precision 10 writes it, without building a stream.
 std::string rateNumber(double v) {

@@ -20,9 +20,6 @@
 
 namespace zevk::cli {
 
-// The severity the model gives the check, nullptr for "none".
-const char* checkSeverity(const Model& model, std::string_view check);
-
 // An instance's rate as the compile settled it.
 struct CheckedRate {
     enum Kind { Other, Periodic, Continuous, Variable, Task } kind = Other;
@@ -47,10 +44,10 @@ struct CheckedLine {
 };
 
 struct CheckFinding {
-    const char* check;
+    DiagId id;
     size_t instance;
     std::string pointer;
-    std::string message;
+    std::vector<std::string> args;  // of the row's message
 };
 
 struct CheckResult {

@@ -117,9 +117,12 @@ Parts Compiler::partition() const {
     return parts;
 }
 
-void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
-                        const std::string& message, const std::string& during) {
+void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
+                        std::span<const std::string_view> args, const std::string& during) {
+    const char* severity = diagnosticSeverity(m_, id);
+    if (!severity) return;
     json d;
+    d["id"] = diagnosticKind(id).name;
     d["severity"] = severity;
     if (inst) {
         d["instance"] = m_.name + "/" + m_.blocks[*inst].name;
@@ -127,7 +130,7 @@ void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const 
     } else {
         d["instance"] = m_.name;
     }
-    d["message"] = message;
+    d["message"] = diagnosticText(id, args);
     if (!during.empty()) d["during"] = during;
     d["pointer"] = pointer;
     const auto [line, column] = m_.source.locate(pointer);
@@ -150,17 +153,17 @@ bool Compiler::collect(size_t inst, const CallResult& r, std::string_view during
         const std::string_view line(r.printed.data() + from, end - from);
         from = end + 1;
         if (line.rfind("Error: ", 0) == 0) {
-            diagnose("error", inst, pointer, std::string(line.substr(7)), printedDuring);
+            diagnose(DiagId::blockError, inst, pointer, {line.substr(7)}, printedDuring);
         } else if (!line.empty()) {
-            diagnose("note", inst, pointer, std::string(line), printedDuring);
+            diagnose(DiagId::blockNote, inst, pointer, {line}, printedDuring);
         }
     }
     if (r.mexError) {
-        std::string text = "MATLAB error: " + *r.mexError;
-        if (r.mexErrorId && !r.mexErrorId->empty()) text += " (" + *r.mexErrorId + ")";
-        diagnose("error", inst, pointer, text, std::string(during));
+        const bool named = r.mexErrorId && !r.mexErrorId->empty();
+        diagnose(DiagId::matlabError, inst, pointer, {*r.mexError, named ? " (" + *r.mexErrorId + ")" : ""},
+                 std::string(during));
     }
-    if (r.errorStatus) diagnose("error", inst, pointer, *r.errorStatus, std::string(during));
+    if (r.errorStatus) diagnose(DiagId::blockError, inst, pointer, {*r.errorStatus}, std::string(during));
     return r.mexError || r.errorStatus;
 }
 
@@ -185,7 +188,7 @@ void Compiler::load(const Part& part) {
             if (!it->second) loadErrors_[mb.block] = blockLoadError(options_.blockDir, mb.block, error);
         }
         if (!it->second) {
-            diagnose("error", i, mb.pointer + "/block", loadErrors_[mb.block]);
+            diagnose(DiagId::blockNotLoaded, i, mb.pointer + "/block", {loadErrors_[mb.block]});
             continue;
         }
         std::vector<const mxArray*> params;
@@ -204,15 +207,12 @@ void Compiler::load(const Part& part) {
         const bool countDeclared = r.paramCountDeclared;
         for (const std::string& bus : r.busTypesRequested) {
             if (!m_.busTypes.count(bus)) {
-                diagnose("error", i, mb.pointer + "/params",
-                         "bus type \"" + bus + "\" is not one the host knows; add it to the model's \"busTypes\"",
-                         "sizes query");
+                diagnose(DiagId::unknownBusType, i, mb.pointer + "/params", {bus}, "sizes query");
             }
         }
         if (countDeclared && S->sizes[SZ_NUM_SFCN_PARAMS] != S->numParamsGiven) {
-            diagnose("error", i, mb.pointer + "/params",
-                     "expects " + std::to_string(S->sizes[SZ_NUM_SFCN_PARAMS]) + " dialog parameters, " +
-                         std::to_string(S->numParamsGiven) + " given");
+            diagnose(DiagId::paramCount, i, mb.pointer + "/params",
+                     {std::to_string(S->sizes[SZ_NUM_SFCN_PARAMS]), std::to_string(S->numParamsGiven)});
             continue;
         }
         (void)refused;
@@ -248,14 +248,12 @@ void Compiler::validatePorts(size_t inst) {
             const ssPortRecord& r = rec(inst, input, p);
             PortState& ps = state(inst, input, p);
             if ((r.setMask & PORT_SET_DTYPE) && r.dataType != DYNAMICALLY_TYPED && !knownType(r.dataType)) {
-                diagnose("error", inst, in.model->pointer + "/params",
-                         portText(input, p) + " is declared with data type id " + std::to_string(r.dataType) +
-                             ", which is neither a built-in type nor one of the model's bus types");
+                diagnose(DiagId::portTypeId, inst, in.model->pointer + "/params",
+                         {portText(input, p), std::to_string(r.dataType)});
                 ps.typeRejected = true;
             }
             if ((r.setMask & PORT_SET_WIDTH) && r.width < DYNAMICALLY_SIZED) {
-                diagnose("error", inst, in.model->pointer + "/params",
-                         portText(input, p) + " is declared with width " + std::to_string(r.width));
+                diagnose(DiagId::portWidth, inst, in.model->pointer + "/params", {portText(input, p), std::to_string(r.width)});
                 ps.shapeRejected = true;
             }
         }
@@ -273,20 +271,17 @@ void Compiler::connect(const Part& part) {
         // An instance that failed is already reported; its lines say nothing more.
         if (src.ok && dst.ok) {
             if (l.srcPort >= src.numOut) {
-                diagnose("error", l.src, ml.pointer,
-                         "line from " + endpoint(l.src, l.srcPort) + ": " + src.model->block + " instance has " +
-                             std::to_string(src.numOut) + " output port(s) with these parameters");
+                diagnose(DiagId::noSuchOutput, l.src, ml.pointer,
+                         {endpoint(l.src, l.srcPort), src.model->block, std::to_string(src.numOut)});
             } else if (l.dstPort >= dst.numIn) {
-                diagnose("error", l.dst, ml.pointer,
-                         "line to " + endpoint(l.dst, l.dstPort) + ": " + dst.model->block + " instance has " +
-                             std::to_string(dst.numIn) + " input port(s) with these parameters");
+                diagnose(DiagId::noSuchInput, l.dst, ml.pointer,
+                         {endpoint(l.dst, l.dstPort), dst.model->block, std::to_string(dst.numIn)});
             } else {
                 long& in = inLine_[dst.inBase + static_cast<size_t>(l.dstPort)];
                 if (in >= 0) {
-                    diagnose("error", l.dst, ml.pointer,
-                             portText(true, l.dstPort) + " is already driven by " +
-                                 endpoint(lines_[static_cast<size_t>(in)].src, lines_[static_cast<size_t>(in)].srcPort) +
-                                 "; an input takes one line");
+                    diagnose(DiagId::inputDrivenTwice, l.dst, ml.pointer,
+                             {portText(true, l.dstPort),
+                              endpoint(lines_[static_cast<size_t>(in)].src, lines_[static_cast<size_t>(in)].srcPort)});
                 } else {
                     l.valid = true;
                     in = static_cast<long>(index);
@@ -322,22 +317,19 @@ void Compiler::check(const Part& part) {
             const long l = inLine_[in.inBase + static_cast<size_t>(p)];
             const PortState& ps = state(i, true, p);
             if (l < 0) {
-                diagnose("error", i, pointer, portText(true, p) + " is not connected");
+                diagnose(DiagId::unconnectedInput, i, pointer, {portText(true, p)});
                 continue;
             }
             if (!ps.typeSettled && !ps.typeRejected) {
-                diagnose("error", i, lines_[static_cast<size_t>(l)].model->pointer,
-                         "the data type of " + portText(true, p) + " was never settled");
+                diagnose(DiagId::typeNotSettled, i, lines_[static_cast<size_t>(l)].model->pointer, {portText(true, p)});
             }
             if (!ps.shapeSettled && !ps.shapeRejected) {
-                diagnose("error", i, lines_[static_cast<size_t>(l)].model->pointer,
-                         "the size of " + portText(true, p) + " was never settled");
+                diagnose(DiagId::sizeNotSettled, i, lines_[static_cast<size_t>(l)].model->pointer, {portText(true, p)});
             }
         }
         if (in.sampleTime.kind == SampleTime::Inherited && !in.sampleTime.via && !in.model->task &&
             !in.sampleTime.invalid) {
-            diagnose("warning", i, pointer,
-                     "inherits its sample time, but no block drives it at a known rate");
+            diagnose(DiagId::rateNotKnown, i, pointer, {});
         }
     }
     for (size_t index : part.lines) {
@@ -346,24 +338,21 @@ void Compiler::check(const Part& part) {
         if (!l.valid) continue;
         const PortState& s = state(l.src, false, l.srcPort);
         const PortState& d = state(l.dst, true, l.dstPort);
-        auto where = [&] { return portText(true, l.dstPort) + " <- " + endpoint(l.src, l.srcPort) + ": "; };
+        const auto input = [&] { return portText(true, l.dstPort); };
+        const auto output = [&] { return endpoint(l.src, l.srcPort); };
         const int st = rec(l.src, false, l.srcPort).dataType;
         const int dt = rec(l.dst, true, l.dstPort).dataType;
         if (s.typeSettled && st == SS_FCN_CALL) {
-            diagnose("error", l.dst, l.model->pointer,
-                     where() + "a function-call output runs blocks, it carries no data; name \"" +
-                         m_.blocks[l.src].name + "\" as the \"task\" of the blocks it runs");
+            diagnose(DiagId::callLineCarriesData, l.dst, l.model->pointer, {input(), output(), m_.blocks[l.src].name});
             continue;
         }
         if (s.typeSettled && d.typeSettled && !s.typeRejected && !d.typeRejected && st != dt) {
-            diagnose("error", l.dst, l.model->pointer,
-                     where() + "data types differ: the output is " + typeName(st) + ", the input " + typeName(dt));
+            diagnose(DiagId::lineTypeMismatch, l.dst, l.model->pointer, {input(), output(), typeName(st), typeName(dt)});
         }
         if (s.shapeSettled && d.shapeSettled && !s.shapeRejected && !d.shapeRejected) {
             Shape a = shape(l.src, false, l.srcPort), b = shape(l.dst, true, l.dstPort);
             if (!a.sameAs(b)) {
-                diagnose("error", l.dst, l.model->pointer,
-                         where() + "sizes differ: the output is " + a.text() + ", the input " + b.text());
+                diagnose(DiagId::lineSizeMismatch, l.dst, l.model->pointer, {input(), output(), a.text(), b.text()});
             }
         }
     }
@@ -417,10 +406,10 @@ void Compiler::wholeModelChecks() {
     }
     CheckResult r = runModelChecks(m_, instances_.size(), checked, lines);
     for (const CheckFinding& f : r.findings) {
-        if (const char* severity = checkSeverity(m_, f.check)) {
-            diagnose(severity, f.instance, f.pointer, f.message);
-            diagnostics_.back()["check"] = f.check;
-        }
+        const size_t before = diagnostics_.size();
+        const std::vector<std::string_view> args(f.args.begin(), f.args.end());
+        diagnose(f.id, f.instance, f.pointer, args);
+        if (diagnostics_.size() > before) diagnostics_.back()["check"] = diagnosticKind(f.id).name;
     }
     baseStep_ = r.baseStep;
 }

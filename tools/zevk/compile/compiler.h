@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,8 +165,13 @@ public:
 private:
     // ---- diagnostics -------------------------------------------------
 
-    void diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
-                  const std::string& message, const std::string& during = {});
+    // The row's severity, or the one the model set; nothing for "none".
+    void diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
+                  std::span<const std::string_view> args, const std::string& during = {});
+    void diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
+                  std::initializer_list<std::string_view> args, const std::string& during = {}) {
+        diagnose(id, inst, pointer, std::span<const std::string_view>(args.begin(), args.size()), during);
+    }
     // Returns true when the block refused: an error status or a MEX error.
     bool collect(size_t inst, const CallResult& r, std::string_view during);
     std::string typeName(int id) const;

@@ -78,9 +78,7 @@ void Compiler::sampleTimes(const Part& part) {
         } else if (st.period > 0 && st.offset >= 0 && st.offset < st.period) {
             st.kind = SampleTime::Discrete;
         } else {
-            diagnose("error", i, mb.pointer + "/params",
-                     "invalid sample time " + SampleTime::given(st.period, st.offset) +
-                         ": the period is -1 (inherited), -2 (variable), 0, Inf or positive, with 0 <= offset < period");
+            diagnose(DiagId::badSampleTime, i, mb.pointer + "/params", {SampleTime::given(st.period, st.offset)});
             st.kind = SampleTime::Inherited;  // keeps it out of the rate checks
             st.invalid = true;
             continue;
@@ -90,13 +88,11 @@ void Compiler::sampleTimes(const Part& part) {
             const std::string& taskName = m_.blocks[t].name;
             if (!instances_[t].ok || !hasCallOutput(t)) {
                 if (instances_[t].ok) {
-                    diagnose("error", i, mb.pointer + "/task",
-                             "task \"" + taskName + "\" has no function-call output to run this block");
+                    diagnose(DiagId::taskWithoutCall, i, mb.pointer + "/task", {taskName});
                 }
             } else if (st.kind != SampleTime::Inherited) {
-                diagnose("error", i, mb.pointer + "/params",
-                         "runs in task \"" + taskName + "\", so its sample time must be inherited (-1); it is " +
-                             SampleTime::given(st.period, st.offset));
+                diagnose(DiagId::taskRateNotInherited, i, mb.pointer + "/params",
+                         {taskName, SampleTime::given(st.period, st.offset)});
             } else {
                 st.kind = SampleTime::Triggered;
                 st.task = &taskName;

@@ -18,6 +18,7 @@
 
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/lean_json.h"
+#include "tools/zevk/read/suggest.h"
 #include "tools/zevk/read/literal.h"
 
 namespace zevk::cli {
@@ -256,16 +257,16 @@ public:
 
     void read(const Value& doc) {
         if (!doc.isObject()) {
-            problem("", "a model is a JSON object with \"name\", \"blocks\" and \"lines\"");
+            problem("", DiagId::notAModel);
             return;
         }
         keys(doc, "", {"name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks", "lines"});
         if (auto n = member(doc, "", "name", true)) {
             if (!n->isString() || n->str().empty()) {
-                problem("/name", "\"name\" must be non-empty text");
+                problem("/name", DiagId::emptyModelName);
             } else {
                 m_.name = n->str();
-                if (!plainName(m_.name)) problem("/name", "the model name must not contain '/', ':' or control characters");
+                if (!plainName(m_.name)) problem("/name", DiagId::badName, {"model"});
             }
         }
         description(doc, "");
@@ -278,10 +279,11 @@ public:
     }
 
 private:
-    void problem(const std::string& pointer, std::string message) {
+    void problem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {}) {
         ModelProblem p;
         p.pointer = pointer;
-        p.message = std::move(message);
+        p.id = id;
+        p.message = diagnosticText(id, args);
         e_.problems.push_back(std::move(p));
     }
 
@@ -304,26 +306,26 @@ private:
                 for (const std::string_view a : allowed) {
                     list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
                 }
-                problem(pointer + "/" + escapeToken(key), "unknown key \"" + std::string(key) + "\" (expected " + list + ")");
+                problem(pointer + "/" + escapeToken(key), DiagId::unknownKey, {key, list});
             }
         });
     }
 
     std::optional<Value> member(const Value& object, const std::string& pointer, std::string_view key, bool required) {
         auto v = object.find(key);
-        if (!v && required) problem(pointer, "missing \"" + std::string(key) + "\"");
+        if (!v && required) problem(pointer, DiagId::missingKey, {key});
         return v;
     }
 
     void description(const Value& object, const std::string& pointer) {
         if (auto d = member(object, pointer, "description", false); d && !d->isString()) {
-            problem(pointer + "/description", "\"description\" must be text");
+            problem(pointer + "/description", DiagId::notText, {"description"});
         }
     }
 
     void busTypes(const Value& b) {
         if (!b.isObject()) {
-            problem("/busTypes", "\"busTypes\" must be an object of bus type names and their data type ids");
+            problem("/busTypes", DiagId::busTypesNotObject);
             return;
         }
         std::map<long long, std::string> ids;
@@ -331,22 +333,21 @@ private:
             const std::string key(keyView);
             const std::string p = "/busTypes/" + escapeToken(key);
             if (key.empty()) {
-                problem(p, "a bus type needs a name");
+                problem(p, DiagId::unnamedBusType);
                 return;
             }
             if (!v.isInteger()) {
-                problem(p, "bus type \"" + key + "\" needs an integer data type id");
+                problem(p, DiagId::busTypeNotInteger, {key});
                 return;
             }
             const long long id = v.isUnsigned() && v.unsignedInteger() > INT32_MAX ? std::numeric_limits<long long>::max()
                                                                                    : v.integer();
             if (id < 10 || id > std::numeric_limits<int32_t>::max()) {
-                problem(p, "bus type \"" + key + "\" has id " + std::to_string(id) +
-                               "; ids 0 to 9 are the built-in types, so a bus type id is 10 or more");
+                problem(p, DiagId::busTypeBuiltinId, {key, std::to_string(id)});
                 return;
             }
             if (auto [at, fresh] = ids.emplace(id, key); !fresh) {
-                problem(p, "bus types \"" + at->second + "\" and \"" + key + "\" share the id " + std::to_string(id));
+                problem(p, DiagId::busTypeSharedId, {at->second, key, std::to_string(id)});
                 return;
             }
             m_.busTypes[key] = static_cast<int>(id);
@@ -363,14 +364,12 @@ private:
 
     void variables(const Value& table) {
         if (!table.isObject()) {
-            problem("/variables", "\"variables\" must be an object of names and their values, e.g. {\"Ts\": \"50e-6\"}");
+            problem("/variables", DiagId::variablesNotObject);
             return;
         }
         table.forEach([&](std::string_view key, const Value& v) {
             if (!variableName(key)) {
-                problem("/variables/" + escapeToken(key),
-                        "\"" + std::string(key) + "\" is not a variable name: a letter, then letters, digits or '_', "
-                        "and none of NaN, Inf, pi, true, false, i, j or a class name");
+                problem("/variables/" + escapeToken(key), DiagId::badVariableName, {key});
                 return;
             }
             vars_[std::string(key)].definition = v;
@@ -429,7 +428,7 @@ private:
         if (v.isNumber()) return host::makeScalar(v.number());
         if (!v.isString()) {
             Where w = where();
-            problem(w.pointer, w.what + " is a MATLAB expression in a string, or a number");
+            problem(w.pointer, DiagId::notExpression, {w.what});
             return nullptr;
         }
         const std::string_view text = v.str();
@@ -451,8 +450,7 @@ private:
         if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
         if (!a) {
             Where w = where();
-            problem(w.pointer, w.what + ": " + error.message + " at character " + std::to_string(error.position + 1) +
-                                 " of \"" + std::string(text) + "\"");
+            problem(w.pointer, DiagId::badExpression, {w.what, error.message, std::to_string(error.position + 1), text});
         }
         return a;
     }
@@ -463,7 +461,7 @@ private:
         const double step = host::numel(a.get()) == 1 ? host::getElement(a.get(), 0) : 0.0;
         if (a->classId != mxDOUBLE_CLASS || a->complex || host::numel(a.get()) != 1 || !std::isfinite(step) ||
             step <= 0) {
-            problem("/fixedStep", "\"fixedStep\" must be a positive number of seconds, e.g. 5e-5 or \"Ts\"");
+            problem("/fixedStep", DiagId::badFixedStep);
             return;
         }
         m_.fixedStep = step;
@@ -471,25 +469,32 @@ private:
 
     void diagnostics(const Value& d) {
         std::string names;
-        for (const ModelCheck& c : modelChecks()) names += std::string(names.empty() ? "" : ", ") + "\"" + c.name + "\"";
+        std::vector<std::string> settable;
+        for (const DiagnosticKind& k : diagnosticKinds()) {
+            if (k.adjust != Adjust::Settable) continue;
+            names += std::string(names.empty() ? "" : ", ") + "\"" + std::string(k.name) + "\"";
+            settable.emplace_back(k.name);
+        }
+        settable.emplace_back("description");
         if (!d.isObject()) {
-            problem("/diagnostics", "\"diagnostics\" must be an object of checks (" + names +
-                                        ") and \"error\", \"warning\" or \"none\"");
+            problem("/diagnostics", DiagId::diagnosticsNotObject, {names});
             return;
         }
         d.forEach([&](std::string_view keyView, const Value& v) {
             const std::string key(keyView);
             const std::string p = "/diagnostics/" + escapeToken(key);
             if (key == "description") {
-                if (!v.isString()) problem(p, "\"description\" must be text");
+                if (!v.isString()) problem(p, DiagId::notText, {"description"});
                 return;
             }
-            const bool known = std::any_of(modelChecks().begin(), modelChecks().end(),
-                                           [&](const ModelCheck& c) { return key == c.name; });
-            if (!known) {
-                problem(p, "unknown check \"" + key + "\" (expected " + names + " or \"description\")");
+            const DiagnosticKind* kind = findDiagnosticKind(key);
+            if (!kind) {
+                const std::string guess = closestName(key, settable);
+                problem(p, DiagId::unknownDiagnostic, {key, names, guess.empty() ? "" : "; did you mean \"" + guess + "\"?"});
+            } else if (kind->adjust != Adjust::Settable) {
+                problem(p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
             } else if (!v.isString() || (v.str() != "error" && v.str() != "warning" && v.str() != "none")) {
-                problem(p, "the check \"" + key + "\" is set to \"error\", \"warning\" or \"none\"");
+                problem(p, DiagId::badSeverity, {key});
             } else {
                 m_.diagnostics[key] = std::string(v.str());
             }
@@ -498,7 +503,7 @@ private:
 
     void blocks(const Value& list) {
         if (!list.isArray()) {
-            problem("/blocks", "\"blocks\" must be an array of block instances");
+            problem("/blocks", DiagId::blocksNotArray);
             return;
         }
         // Instance, and the instance its "task" names (nothing when that is not text).
@@ -512,7 +517,7 @@ private:
             mb.pointer = indexed("/blocks/", i);
             const std::string& p = mb.pointer;
             if (!b.isObject()) {
-                problem(p, "a block instance is an object with \"name\", \"block\" and \"params\"");
+                problem(p, DiagId::instanceNotObject);
                 continue;
             }
             keys(b, p, {"name", "block", "params", "task", "description"});
@@ -520,20 +525,18 @@ private:
             if (auto n = member(b, p, "name", true)) {
                 const std::string_view name = n->isString() ? n->str() : std::string_view();
                 if (name.empty()) {
-                    problem(p + "/name", "the instance name must be non-empty text");
+                    problem(p + "/name", DiagId::emptyInstanceName);
                 } else if (!plainName(name)) {
-                    problem(p + "/name", "the instance name must not contain '/', ':' or control characters");
+                    problem(p + "/name", DiagId::badName, {"instance"});
                 } else if (auto [at, fresh] = names_.emplace(name, i); !fresh) {
-                    problem(p + "/name", "instance name \"" + std::string(name) + "\" is already used by " +
-                                             "/blocks/" + std::to_string(at->second));
+                    problem(p + "/name", DiagId::duplicateInstance, {name, "/blocks/" + std::to_string(at->second)});
                 } else {
                     mb.name = name;
                 }
             }
             if (auto d = member(b, p, "block", true)) {
                 if (!d->isString() || !blockName(d->str())) {
-                    problem(p + "/block",
-                            "\"block\" must be a deliverable name: a letter, then letters, digits or '_'");
+                    problem(p + "/block", DiagId::badBlockField);
                 } else {
                     mb.block = d->str();
                 }
@@ -546,14 +549,14 @@ private:
         for (auto& [self, t] : tasks) {
             const std::string p = "/blocks/" + std::to_string(self) + "/task";
             if (!t) {
-                problem(p, "\"task\" must name the instance whose function-call output runs this block");
+                problem(p, DiagId::taskNotText);
                 continue;
             }
             auto it = names_.find(*t);
             if (it == names_.end()) {
-                problem(p, "no instance named \"" + *t + "\"");
+                problem(p, DiagId::noSuchInstance, {*t});
             } else if (it->second == self) {
-                problem(p, "an instance cannot run in its own task");
+                problem(p, DiagId::ownTask);
             } else {
                 m_.blocks[self].task = it->second;
             }
@@ -573,8 +576,7 @@ private:
     // The parameters of the instance at block.
     void params(const Value& list, const std::string& block, ModelBlock& mb) {
         if (!list.isArray()) {
-            problem(block + "/params",
-                    "\"params\" must be an array of MATLAB literals, e.g. [\"0.001\", \"[5 5]\", \"{'BusA'}\"]");
+            problem(block + "/params", DiagId::badParams);
             return;
         }
         const size_t count = list.size();
@@ -599,28 +601,27 @@ private:
     // pointer() gives where v sits, for a message.
     template <typename PointerFn>
     bool endpoint(const Value& v, const PointerFn& pointer, const char* side, ModelEndpoint* out) {
-        const char* expect = "an endpoint is \"instance:port\" with a 0-based port, e.g. \"adc1:0\"";
         if (!v.isString()) {
-            problem(pointer(), expect);
+            problem(pointer(), DiagId::endpointNotText);
             return false;
         }
         const std::string_view s = v.str();
         const size_t colon = s.rfind(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) {
-            problem(pointer(), std::string(expect) + "; got \"" + std::string(s) + "\"");
+            problem(pointer(), DiagId::badEndpoint, {s});
             return false;
         }
         long port = 0;
         for (char c : s.substr(colon + 1)) {
             if (!std::isdigit(static_cast<unsigned char>(c)) || port > 100000) {
-                problem(pointer(), "the port of \"" + std::string(s) + "\" must be a 0-based " + side + " index");
+                problem(pointer(), DiagId::badPort, {s, side});
                 return false;
             }
             port = port * 10 + (c - '0');
         }
         auto it = names_.find(s.substr(0, colon));
         if (it == names_.end()) {
-            problem(pointer(), "no instance named \"" + std::string(s.substr(0, colon)) + "\"");
+            problem(pointer(), DiagId::noSuchInstance, {s.substr(0, colon)});
             return false;
         }
         out->block = it->second;
@@ -630,7 +631,7 @@ private:
 
     void lines(const Value& list) {
         if (!list.isArray()) {
-            problem("/lines", "\"lines\" must be an array of {\"from\": \"instance:port\", \"to\": ...}");
+            problem("/lines", DiagId::linesNotArray);
             return;
         }
         const size_t count = list.size();
@@ -638,7 +639,7 @@ private:
             const Value l = list[i];
             const std::string p = indexed("/lines/", i);
             if (!l.isObject()) {
-                problem(p, "a line is an object {\"from\": \"instance:port\", \"to\": \"instance:port\"}");
+                problem(p, DiagId::lineNotObject);
                 continue;
             }
             keys(l, p, {"from", "to", "description"});
@@ -656,7 +657,7 @@ private:
             };
             if (t->isArray()) {
                 const size_t n = t->size();
-                if (n == 0) problem(p + "/to", "\"to\" lists at least one input");
+                if (n == 0) problem(p + "/to", DiagId::emptyTo);
                 for (size_t k = 0; k < n; ++k) add((*t)[k], p + "/to/" + std::to_string(k));
             } else {
                 add(*t, p + "/to");
@@ -774,12 +775,16 @@ Model readModel(const std::string& path) {
     return parseModel(std::move(text), inputName(path));
 }
 
-const std::vector<ModelCheck>& modelChecks() {
-    static const std::vector<ModelCheck> checks = {
-        {"algebraicLoop", "error"},  {"rateTransition", "warning"}, {"fixedStep", "error"},
-        {"continuousRate", "error"}, {"taskBoundary", "warning"},   {"unconnectedOutput", "warning"},
-    };
-    return checks;
+const char* diagnosticSeverity(const Model& model, DiagId id) {
+    const DiagnosticKind& kind = diagnosticKind(id);
+    if (kind.adjust == Adjust::Settable) {
+        if (auto it = model.diagnostics.find(std::string(kind.name)); it != model.diagnostics.end()) {
+            if (it->second == "error") return "error";
+            if (it->second == "warning") return "warning";
+            return nullptr;
+        }
+    }
+    return severityName(kind.severity);
 }
 
 }  // namespace zevk::cli

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/mxarray.h"
+#include "tools/zevk/read/diagnostic_table.h"
 
 namespace zevk::cli {
 
@@ -62,7 +63,7 @@ struct Model {
     std::map<std::string, int> busTypes;
     std::map<std::string, SharedArray> variables;  // the workspace the parameters are evaluated in
     std::optional<double> fixedStep;                  // of the target, when the model sets it
-    std::map<std::string, std::string> diagnostics;   // check name: "error", "warning" or "none"
+    std::map<std::string, std::string> diagnostics;   // diagnostic id: "error", "warning" or "none"
     std::vector<ModelBlock> blocks;
     std::vector<ModelLine> lines;
     SourceMap source;
@@ -78,6 +79,7 @@ struct ModelProblem {
     int line = 0;
     int column = 0;
     std::string message;
+    DiagId id = DiagId::unreadableFile;
 };
 
 struct ModelError {
@@ -87,15 +89,9 @@ struct ModelError {
     std::string what() const;
 };
 
-// The checks of the model as a whole (compile/checks.h), which a model
-// names in its "diagnostics".
-struct ModelCheck {
-    const char* name;      // the key in a model's "diagnostics"
-    const char* severity;  // by default: "error" or "warning"
-};
-
-// Every check a model may set to "error", "warning" or "none".
-const std::vector<ModelCheck>& modelChecks();
+// The severity of a diagnostic in this model: its row's, or what the model's
+// "diagnostics" set for one that may change; nullptr for "none".
+const char* diagnosticSeverity(const Model& model, DiagId id);
 
 // Reads a model from JSON text; throws ModelError.
 Model parseModel(std::string text, std::string file = "model");

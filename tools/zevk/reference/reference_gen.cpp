@@ -1,5 +1,6 @@
 // zevk-reference DIR: writes docs/blocks.md, made from the block reference,
-// under DIR (the source tree, or a folder to compare with it).
+// and docs/diagnostics.md, made from the diagnostics table, under DIR (the
+// source tree, or a folder to compare with it).
 // zevk-reference --help-files DIR: writes the help files that go beside the
 // deliverables (one per block, Contents.m and zevk.m) into DIR.
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "tools/zevk/reference/reference.h"
+#include "tools/zevk/report/diagnostics.h"
 
 int main(int argc, char** argv) {
     const bool help = argc == 3 && std::string_view(argv[1]) == "--help-files";
@@ -16,7 +18,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto files = help ? zevk::reference::helpFiles()
-                            : std::vector<zevk::reference::File>{zevk::reference::markdownFile()};
+                            : std::vector<zevk::reference::File>{zevk::reference::markdownFile(),
+                                                                 {"docs/diagnostics.md", zevk::cli::diagnosticsMarkdown()}};
     for (const auto& f : files) {
         std::filesystem::path path = std::filesystem::path(argv[argc - 1]) / f.path;
         std::filesystem::create_directories(path.parent_path());

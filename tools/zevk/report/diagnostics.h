@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,9 @@ void printDiagnostics(std::ostream& err, const nlohmann::json& compiled);
 // The compiled-model document of a file that is not a model: no blocks, its
 // problems as error diagnostics, status "unreadable".
 nlohmann::json unreadableModel(const ModelError& error);
+
+// docs/diagnostics.md: every row of the diagnostics table.
+std::string diagnosticsMarkdown();
 
 // The SARIF 2.1.0 log of a compile (or of an unreadable model).
 nlohmann::json sarifLog(const nlohmann::json& compiled);
