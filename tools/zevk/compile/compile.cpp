@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "tools/zevk/compile/compiler.h"
-#include "tools/zevk/compile/format.h"
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/literal.h"
 #include "tools/zevk/read/suggest.h"

@@ -2,6 +2,8 @@
 // Every text here ends up in help files, docs/blocks.md and `zevk describe`.
 #include "tools/zevk/reference/reference.h"
 
+#include "glue/protocol.h"
+
 namespace zevk::reference {
 
 namespace {
@@ -116,8 +118,8 @@ std::vector<Parameter> interrupt() {
     p.push_back({"options_selector", "Which options word the task declares.",
                  "1 for 0x10000022; any other value for 0x62.", "1"});
     p.push_back({"timing_source", "What times the task.",
-                 "1 no timer; 2 or 3 a timer of timer_resolution; any other value is refused with \"Invalid setting "
-                 "for timing source for asynchronous subsystem (interrupt block)\".",
+                 "1 no timer; 2 or 3 a timer of timer_resolution; any other value is refused with \""
+                 ZEVK_TIMING_SOURCE_TEXT "\".",
                  "2"});
     p.push_back({"timer_resolution", "Resolution of the task's timer in seconds.",
                  "Any value; read only with timing_source 2 or 3.", "1e-6"});
@@ -271,7 +273,7 @@ std::vector<Note> makeNotes() {
          "codes, for inputs of the blocks that settle input types only: -1 makes an input that takes double or "
          "single from the signal driving it (double if nothing settles it); -7 makes an input that takes uint8, "
          "uint16 or uint32 (ZEVK_PDEC also int8, int16, int32 and boolean; uint32 if nothing settles it); a "
-         "proposal outside that set is refused with \"Invalid input or output port data type\". 100+k makes a bus "
+         "proposal outside that set is refused with \"" ZEVK_INVALID_TYPE_TEXT "\". 100+k makes a bus "
          "port of the bus type named by entry k+1 of bus_names. Any other code leaves the port's type to the host, "
          "without a message. Codes are truncated toward zero (8.9 is boolean)."},
         {kTypeIds,

@@ -7,7 +7,7 @@
 
 #include "tools/zevk/compile/checks.h"
 #include "tools/zevk/compile/compile.h"
-#include "tools/zevk/compile/format.h"
+#include "tools/zevk/report/format.h"
 #include "tools/zevk/read/literal.h"
 
 namespace zevk::cli {

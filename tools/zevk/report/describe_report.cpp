@@ -4,7 +4,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include "tools/zevk/compile/format.h"
+#include "glue/protocol.h"
+#include "tools/zevk/report/format.h"
 
 namespace zevk::cli {
 
