@@ -570,6 +570,24 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err), 0) << out.str();
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err, {}, true), 1)
         << out.str();
+    // Warnings that count as errors are errors in every form.
+    err.str("");
+    out.str("");
+    cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err, {}, true);
+    EXPECT_NE(err.str().find(": error: m/pin (ZEVK_Digital_Input): output 0 is not connected"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str().find("compiled clean"), std::string::npos) << out.str();
+    for (const auto format : {cli::OutputFormat::Json, cli::OutputFormat::Sarif}) {
+        out.str("");
+        cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, format, out, err, {}, true);
+        const json doc = json::parse(out.str());
+        if (format == cli::OutputFormat::Json) {
+            EXPECT_EQ(doc["status"], "errors");
+            EXPECT_EQ(doc["warnings"], 0);
+        } else {
+            for (const json& r : doc["runs"][0]["results"]) EXPECT_EQ(r["level"], "error");
+        }
+    }
     out.str("");
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, clean, cli::OutputFormat::Text, out, err), 0) << out.str();
     EXPECT_NE(out.str().find("m: compiled clean"), std::string::npos) << out.str();
@@ -586,6 +604,29 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
     EXPECT_NE(err.str().find("invalid.json:2:"), std::string::npos) << err.str();
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, (dir / "missing.json").string(), cli::OutputFormat::Text, out, err), 2);
     std::filesystem::remove_all(dir);
+}
+
+// A line refused because of its other end is reported once: its source is
+// not also told that its output drives nothing.
+TEST(Compile, NoFollowOnUnconnectedOutput) {
+    const std::string pin = R"("block": "ZEVK_Digital_Input", "params": ["0.1", "[]", "[8]", "0"])";
+    for (const std::string& rest : {
+             std::string(R"({"name": "sink", "block": "ZEVK_Nope"}], "lines": [{"from": "a:0", "to": "sink:0"}]})"),
+             std::string(R"({"name": "b", )" + pin + R"(}, {"name": "sink", "block": "ZEVK_Reset", "params": ["0.1"]}],
+                 "lines": [{"from": "a:0", "to": "sink:0"}, {"from": "b:0", "to": "sink:0"}]})"),
+         }) {
+        const json c = compile(R"({"name": "m", "blocks": [{"name": "a", )" + pin + "}, " + rest);
+        SCOPED_TRACE(c["diagnostics"].dump());
+        EXPECT_GT(c["errors"], 0);
+        for (const json& d : c["diagnostics"]) EXPECT_NE(d["id"], "unconnectedOutput");
+    }
+}
+
+// A model may name its schema, so that editors check it as it is written.
+TEST(Compile, ModelMayNameItsSchema) {
+    const cli::Model m = cli::parseModel(R"({"$schema": "../docs/model.schema.json", "name": "m", "blocks": []})");
+    EXPECT_EQ(m.name, "m");
+    EXPECT_THROW(cli::parseModel(R"({"$schema": 1, "name": "m", "blocks": []})"), ModelError);
 }
 
 // The shipped examples: clean ones compile without a diagnostic, every

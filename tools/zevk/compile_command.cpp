@@ -52,6 +52,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     }
     CompileOptions options;
     options.blockDir = blockDir;
+    options.warningsAsErrors = warningsAsErrors;
     std::optional<Model> model;
     std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
     json summary;

@@ -120,6 +120,7 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
                         std::span<const std::string_view> args, const std::string& during) {
     const char* severity = diagnosticSeverity(m_, id);
     if (!severity) return;
+    if (options_.warningsAsErrors && severity == std::string_view("warning")) severity = "error";
     json d;
     d["id"] = diagnosticKind(id).name;
     d["severity"] = severity;
@@ -374,6 +375,12 @@ void Compiler::wholeModelChecks() {
             const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
             flags[in.outBase + static_cast<size_t>(p)] = !outLines(in, p).empty() || (calls && runsBlocks[i]);
         }
+    }
+    // A line the compile refused (its other end failed, or the input was
+    // already driven) is reported once; its output is not also unconnected.
+    for (const ModelLine& ml : m_.lines) {
+        const Instance& src = instances_[ml.from.block];
+        if (src.ok && ml.from.port < src.numOut) flags[src.outBase + static_cast<size_t>(ml.from.port)] = true;
     }
     const std::function<CheckedInstance(size_t)> checked = [&](size_t i) {
         const Instance& in = instances_[i];

@@ -20,6 +20,8 @@ namespace zevk::cli {
 
 struct CompileOptions {
     std::filesystem::path blockDir = host::Deliverable::defaultDirectory();
+    // Warnings are reported as errors, in every form of the output.
+    bool warningsAsErrors = false;
 };
 
 // The compiled model: every instance with its ports (settled data type,

@@ -260,7 +260,10 @@ public:
             problem("", DiagId::notAModel);
             return;
         }
-        keys(doc, "", {"name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks", "lines"});
+        // "$schema" lets an editor check the file against docs/model.schema.json.
+        keys(doc, "", {"$schema", "name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks",
+                       "lines"});
+        if (auto s = member(doc, "", "$schema", false); s && !s->isString()) problem("/$schema", DiagId::notText, {"$schema"});
         if (auto n = member(doc, "", "name", true)) {
             if (!n->isString() || n->str().empty()) {
                 problem("/name", DiagId::emptyModelName);
