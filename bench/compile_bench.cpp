@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench/model_mix.h"
-#include "tools/zevk/compile.h"
+#include "tools/zevk/compile/compile.h"
 
 namespace {
 

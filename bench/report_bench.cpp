@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/model_mix.h"
-#include "tools/zevk/compile.h"
-#include "tools/zevk/picture.h"
+#include "tools/zevk/compile/compile.h"
+#include "tools/zevk/report/picture.h"
 
 namespace {
 

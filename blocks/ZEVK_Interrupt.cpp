@@ -5,6 +5,7 @@
 #include "blocks/async_task.h"
 #include "glue/block.h"
 #include "glue/params.h"
+#include "glue/protocol.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void mdlInitializeSizes(SimStruct* S) {
         ssSetAsyncTimerResolutionEl(S, viewParam(S, 7).first(0.0), 0);
         ssSetAsyncTimerDataTypeEl(S, viewParam(S, 4).first(0.0) == 32.0 ? SS_UINT32 : SS_UINT16, 0);
     } else {
-        ssSetErrorStatus(S, "Invalid setting for timing source for asynchronous subsystem (interrupt block)");
+        ssSetErrorStatus(S, kTimingSourceText);
     }
 
     async_task::setTaskPriority(S, truncToInt32(viewParam(S, 8).first(0.0) * -100.0));

@@ -11,7 +11,6 @@
 
 namespace uart {
 
-inline constexpr char kInvalidType[] = "Invalid input or output port data type";
 inline constexpr uint32_t kOptions = 2;
 
 // A scalar setting, truncated; an empty parameter reads as 0.
@@ -33,7 +32,7 @@ inline void acceptInputType(SimStruct* S, int32_t port, DTypeId id, std::initial
     if (contains(accepted, id)) {
         ssSetInputPortDataType(S, port, id);
     } else {
-        ssSetErrorStatus(S, kInvalidType);
+        ssSetErrorStatus(S, kInvalidTypeText);
     }
 }
 
@@ -41,7 +40,7 @@ inline void acceptOutputType(SimStruct* S, int32_t port, DTypeId id, std::initia
     if (contains(accepted, id)) {
         ssSetOutputPortDataType(S, port, id);
     } else {
-        ssSetErrorStatus(S, kInvalidType);
+        ssSetErrorStatus(S, kInvalidTypeText);
     }
 }
 

@@ -1,12 +1,12 @@
 #include "engine/port_codes.h"
 
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace engine {
 
 namespace {
 
-const char kMissingBusName[] = "Error: C Function Call: Error Registering Bus Datatype\n";
 
 // Far beyond any name a host registers; a longer one is not copied, so a
 // dialog cannot make the call hold a second copy of a huge parameter.
@@ -20,7 +20,7 @@ char* copyBusName(const mxArray* element) {
     char* buffer = n <= kMaxBusNameLength ? static_cast<char*>(mxCalloc(n + 1, 1)) : nullptr;
     if (!buffer || mxGetString(element, buffer, n + 1) != 0) {
         mxFree(buffer);
-        mexErrMsgIdAndTxt("MATLAB:explore:invalidStringArray", "Could not convert string data.");
+        mexErrMsgIdAndTxt(kStringArrayErrorId, kStringArrayErrorText);
     }
     return buffer;
 }
@@ -95,7 +95,7 @@ PreparedBusName prepareBusName(SimStruct* S, const BusNames& names, size_t k) {
     PreparedBusName p;
     const mxArray* element = names.element(k);
     if (!element) {
-        mexPrintf(kMissingBusName);
+        mexPrintf(kMissingBusNameText);
         return p;
     }
     p.name = copyBusName(element);

@@ -13,7 +13,6 @@ namespace {
 // A width list shorter than its code list leaves the rest dynamically sized.
 constexpr double kMissingWidth = -1.0;
 
-const char kInvalidType[] = "Invalid input or output port data type";
 const char kUnknownCode[] = "Error: Datatye not recognized\n";
 
 // A set of data type ids, a bit each.
@@ -107,7 +106,7 @@ void typedPortSetInputDataType(SimStruct* S, RuleSet rules, int32_t port, DTypeI
     if (inTypeSet(rule->accepted, proposed)) {
         ssSetInputPortDataType(S, port, proposed);
     } else {
-        ssSetErrorStatus(S, kInvalidType);
+        ssSetErrorStatus(S, kInvalidTypeText);
     }
 }
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/zevk/lean_json.h"
-#include "tools/zevk/literal.h"
-#include "tools/zevk/model.h"
-#include "tools/zevk/script.h"
+#include "tools/zevk/read/lean_json.h"
+#include "tools/zevk/read/literal.h"
+#include "tools/zevk/read/model.h"
+#include "tools/zevk/read/script.h"
 
 using namespace zevk::cli;
 

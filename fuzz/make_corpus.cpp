@@ -16,8 +16,8 @@
 
 #include "fuzz/fuzz_input.h"
 #include "glue/numeric.h"
-#include "tools/zevk/literal.h"
-#include "tools/zevk/script.h"
+#include "tools/zevk/read/literal.h"
+#include "tools/zevk/read/script.h"
 
 using namespace zevk;
 using namespace zevk::fuzz;

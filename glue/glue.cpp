@@ -78,7 +78,7 @@ bool isStandalone(const SimStruct* S) { return S->regNumInputPortsFcn == standal
 SimStruct* buildStandaloneRecord(int nrhs, const mxArray* prhs[]) {
     SimStruct* S = static_cast<SimStruct*>(mxCalloc(1, sizeof(SimStruct)));
     ssModelInfo* info = static_cast<ssModelInfo*>(mxCalloc(1, sizeof(ssModelInfo)));
-    if (!S || !info) mexErrMsgTxt("Out of memory while building the sizes record");
+    if (!S || !info) mexErrMsgTxt(kSizesRecordOutOfMemory);
     S->tag = kRecordTag;
     S->root = S;
     S->mdlInfo = info;
@@ -93,7 +93,7 @@ SimStruct* buildStandaloneRecord(int nrhs, const mxArray* prhs[]) {
         const size_t n = static_cast<size_t>(given);
         static_assert(sizeof(mxArray*) % alignof(uint32_t) == 0);
         void* block = mxCalloc(n, sizeof(mxArray*) + sizeof(uint32_t));
-        if (!block) mexErrMsgTxt("Out of memory while building the sizes record");
+        if (!block) mexErrMsgTxt(kSizesRecordOutOfMemory);
         const mxArray** params = static_cast<const mxArray**>(block);
         for (int i = 0; i < given; ++i) params[i] = prhs[4 + i];
         S->params = params;

@@ -146,6 +146,25 @@ inline constexpr bool gateOpen(DimsGate gate, bool dimensionMethods) {
 inline constexpr char kInvalidFlagText[] = "Invalid flag encountered in simulink";
 inline constexpr char kInvalidInputTypeCall[] = "Invalid call to mdlSetInputPortDataType";
 inline constexpr char kInvalidOutputTypeCall[] = "Invalid call to mdlSetOutputPortDataType";
+inline constexpr char kSizesRecordOutOfMemory[] = "Out of memory while building the sizes record";
+// Texts the block reference quotes, as literals it can join to its own.
+#define ZEVK_INVALID_TYPE_TEXT "Invalid input or output port data type"
+#define ZEVK_TIMING_SOURCE_TEXT "Invalid setting for timing source for asynchronous subsystem (interrupt block)"
+inline constexpr char kInvalidTypeText[] = ZEVK_INVALID_TYPE_TEXT;
+inline constexpr char kTimingSourceText[] = ZEVK_TIMING_SOURCE_TEXT;
+// A bus type name that is not text, as the host's C function call words it.
+inline constexpr char kMissingBusNameText[] = "Error: C Function Call: Error Registering Bus Datatype\n";
+inline constexpr char kStringArrayErrorId[] = "MATLAB:explore:invalidStringArray";
+inline constexpr char kStringArrayErrorText[] = "Could not convert string data.";
+
+// The names of the built-in data type ids, SS_DOUBLE to SS_FCN_CALL.
+inline constexpr const char* kBuiltinTypeNames[] = {"double", "single", "int8",   "uint8",  "int16",
+                                                    "uint16", "int32",  "uint32", "boolean", "fcn_call"};
+static_assert(sizeof kBuiltinTypeNames / sizeof kBuiltinTypeNames[0] == SS_FCN_CALL + 1);
+// The name of a built-in data type id, or null for any other id.
+inline constexpr const char* builtinTypeName(int id) {
+    return id >= 0 && id <= SS_FCN_CALL ? kBuiltinTypeNames[id] : nullptr;
+}
 
 // ---- the sizes block --------------------------------------------------------------
 

@@ -156,6 +156,14 @@ if [[ -e /dev/zero && "$suffix" == .mexa64 ]]; then
 fi
 rm -rf big.json bigflag.json deep.json utf16.json folder.json
 
+# Output that cannot be written is a failure, not a silent success.
+if [[ -e /dev/full && "$suffix" == .mexa64 ]]; then
+  "$zevk" blocks >/dev/full 2>err.txt
+  check "full standard output: exit status" 2 $?
+  grep -q "cannot write to standard output" err.txt || { echo "FAIL: full output: $(cat err.txt)"; failures=$((failures + 1)); }
+fi
+check "short version flag" 1.0.0 "$("$zevk" -V)"
+
 rm -f err.txt
 if ((failures)); then
   echo "$failures check(s) failed"

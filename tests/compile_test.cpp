@@ -1,13 +1,17 @@
 // The compile of whole models by the host of our own: propagation along
 // the lines, what blocks refuse, what the host itself checks, and model
 // files that are not models.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "tests/support.h"
-#include "tools/zevk/compile.h"
+#include "tools/zevk/compile/compile.h"
+#include "tools/zevk/compile_command.h"
+#include "tools/zevk/read/diagnostic_table.h"
+#include "tools/zevk/report/compile_report.h"
 
 namespace zevk::test {
 namespace {
@@ -526,7 +530,9 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoops\": \"none\"}, \"blocks\": []}", 2,
-         "unknown check \"algebraicLoops\" (expected \"algebraicLoop\", "},
+         "unknown check \"algebraicLoops\" (expected \"unresolvedLink\", "},
+        {"{\"name\": \"m\", \"diagnostics\": {\n \"paramCount\": \"none\"}, \"blocks\": []}", 2,
+         "the severity of \"paramCount\" cannot be set: it is always error"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"rateTransition\": \"off\"}, \"blocks\": []}", 2,
          "\"rateTransition\" is set to \"error\", \"warning\" or \"none\""},
         {"{\"name\": \"m\",\n \"fixedStep\": 0, \"blocks\": []}", 2, "\"fixedStep\" must be a positive number"},
@@ -564,6 +570,24 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err), 0) << out.str();
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err, {}, true), 1)
         << out.str();
+    // Warnings that count as errors are errors in every form.
+    err.str("");
+    out.str("");
+    cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, cli::OutputFormat::Text, out, err, {}, true);
+    EXPECT_NE(err.str().find(": error: m/pin (ZEVK_Digital_Input): output 0 is not connected"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str().find("compiled clean"), std::string::npos) << out.str();
+    for (const auto format : {cli::OutputFormat::Json, cli::OutputFormat::Sarif}) {
+        out.str("");
+        cli::compileCommand(ZEVK_TEST_MEX_DIR, warned, format, out, err, {}, true);
+        const json doc = json::parse(out.str());
+        if (format == cli::OutputFormat::Json) {
+            EXPECT_EQ(doc["status"], "errors");
+            EXPECT_EQ(doc["warnings"], 0);
+        } else {
+            for (const json& r : doc["runs"][0]["results"]) EXPECT_EQ(r["level"], "error");
+        }
+    }
     out.str("");
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, clean, cli::OutputFormat::Text, out, err), 0) << out.str();
     EXPECT_NE(out.str().find("m: compiled clean"), std::string::npos) << out.str();
@@ -580,6 +604,29 @@ TEST(Compile, CommandExitsZeroOneOrTwo) {
     EXPECT_NE(err.str().find("invalid.json:2:"), std::string::npos) << err.str();
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, (dir / "missing.json").string(), cli::OutputFormat::Text, out, err), 2);
     std::filesystem::remove_all(dir);
+}
+
+// A line refused because of its other end is reported once: its source is
+// not also told that its output drives nothing.
+TEST(Compile, NoFollowOnUnconnectedOutput) {
+    const std::string pin = R"("block": "ZEVK_Digital_Input", "params": ["0.1", "[]", "[8]", "0"])";
+    for (const std::string& rest : {
+             std::string(R"({"name": "sink", "block": "ZEVK_Nope"}], "lines": [{"from": "a:0", "to": "sink:0"}]})"),
+             std::string(R"({"name": "b", )" + pin + R"(}, {"name": "sink", "block": "ZEVK_Reset", "params": ["0.1"]}],
+                 "lines": [{"from": "a:0", "to": "sink:0"}, {"from": "b:0", "to": "sink:0"}]})"),
+         }) {
+        const json c = compile(R"({"name": "m", "blocks": [{"name": "a", )" + pin + "}, " + rest);
+        SCOPED_TRACE(c["diagnostics"].dump());
+        EXPECT_GT(c["errors"], 0);
+        for (const json& d : c["diagnostics"]) EXPECT_NE(d["id"], "unconnectedOutput");
+    }
+}
+
+// A model may name its schema, so that editors check it as it is written.
+TEST(Compile, ModelMayNameItsSchema) {
+    const cli::Model m = cli::parseModel(R"({"$schema": "../docs/model.schema.json", "name": "m", "blocks": []})");
+    EXPECT_EQ(m.name, "m");
+    EXPECT_THROW(cli::parseModel(R"({"$schema": 1, "name": "m", "blocks": []})"), ModelError);
 }
 
 // The shipped examples: clean ones compile without a diagnostic, every
@@ -619,6 +666,52 @@ TEST(Compile, Examples) {
     std::vector<std::string> missing;
     std::set_difference(all.begin(), all.end(), used.begin(), used.end(), std::back_inserter(missing));
     EXPECT_TRUE(missing.empty()) << "blocks no example uses: " << json(missing).dump();
+}
+
+}  // namespace
+}  // namespace zevk::test
+
+namespace zevk::test {
+namespace {
+
+// The table every diagnostic comes from: ids as a model names them, no
+// message that is only its argument unless it passes on text that is not
+// ours, and the rows that readers and checks yet to come rely on.
+TEST(DiagnosticTable, RowsAreWellFormed) {
+    std::set<std::string> ids;
+    for (const cli::DiagnosticKind& k : cli::diagnosticKinds()) {
+        const std::string id(k.name);
+        EXPECT_TRUE(ids.insert(id).second) << id;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(id[0]))) << id;
+        EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos)
+            << id;
+        EXPECT_FALSE(k.advice.empty()) << id;
+        const bool passedOn = k.source == cli::Source::Block || k.id == cli::DiagId::unreadableFile;
+        EXPECT_TRUE(k.text != "{1}" || passedOn) << id;
+        EXPECT_EQ(cli::findDiagnosticKind(id), &k);
+        // A model changes the checks and the warnings, nothing else.
+        EXPECT_EQ(k.adjust == cli::Adjust::Settable,
+                  k.source == cli::Source::Check || k.severity == cli::Severity::Warning) << id;
+    }
+    EXPECT_EQ(cli::findDiagnosticKind("paramcount"), nullptr);
+    struct Expected {
+        const char* id;
+        cli::Severity severity;
+    };
+    for (const Expected& e : {Expected{"evaluationBudget", cli::Severity::Error}, {"tooManyErrors", cli::Severity::Error},
+                              {"badBlockName", cli::Severity::Error}, {"duplicateKey", cli::Severity::Error},
+                              {"unresolvedLink", cli::Severity::Warning}, {"fromWithoutGoto", cli::Severity::Error},
+                              {"duplicateGoto", cli::Severity::Error}, {"variableStepSolver", cli::Severity::Warning},
+                              {"paramUnevaluable", cli::Severity::Error}, {"missingVariable", cli::Severity::Error}}) {
+        const cli::DiagnosticKind* k = cli::findDiagnosticKind(e.id);
+        ASSERT_NE(k, nullptr) << e.id;
+        EXPECT_EQ(k->severity, e.severity) << e.id;
+    }
+    EXPECT_EQ(cli::diagnosticText(cli::DiagId::lineTypeMismatch, {"input 0", "a:1", "int8", "double"}),
+              "input 0 <- a:1: data types differ: the output is int8, the input double");
+    // Braces that are not an argument stay text.
+    EXPECT_EQ(cli::diagnosticText(cli::DiagId::variablesNotObject, {}),
+              "\"variables\" must be an object of names and their values, e.g. {\"Ts\": \"50e-6\"}");
 }
 
 }  // namespace

@@ -105,6 +105,55 @@ class Diagnostics(unittest.TestCase):
         self.assertEqual(pwm[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "examples/mistakes.json")
         self.assertGreater(pwm[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 1)
 
+    def test_every_result_names_its_rule_once(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "bad.json")
+            with open(bad, "w") as f:
+                f.write('{"name": "m", "blocks": [{"name": "a"}], "lines": 3}')
+            for model in ["examples/mistakes.json", "examples/mistakes_checks.json", bad]:
+                with self.subTest(model=model):
+                    log = json.loads(zevk("compile", "--format", "sarif", model).stdout)
+                    run = log["runs"][0]
+                    rules = [r["id"] for r in run["tool"]["driver"]["rules"]]
+                    self.assertEqual(len(rules), len(set(rules)))
+                    self.assertTrue(run["results"])
+                    for r in run["results"]:
+                        self.assertEqual(rules.count(r["ruleId"]), 1, r["ruleId"])
+                        self.assertEqual(rules[r["ruleIndex"]], r["ruleId"])
+                    doc = json.loads(zevk("compile", "--json", model).stdout)
+                    self.assertEqual([d["id"] for d in doc["diagnostics"]], [r["ruleId"] for r in run["results"]])
+
+    def test_model_sets_severities_by_id(self):
+        model = json.loads(read("examples/motor_control.json"))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "m.json")
+
+            def compile_with(diagnostics):
+                model["diagnostics"] = diagnostics
+                # An output left unconnected: a warning unless the model says otherwise.
+                model["lines"] = model["lines"][1:]
+                with open(path, "w") as f:
+                    json.dump(model, f)
+                model["lines"] = json.loads(read("examples/motor_control.json"))["lines"]
+                return zevk("compile", "--json", path)
+
+            r = compile_with({})
+            warned = [d for d in json.loads(r.stdout)["diagnostics"] if d["id"] == "unconnectedOutput"]
+            self.assertTrue(warned, r.stdout)
+            self.assertTrue(all(d["severity"] == "warning" for d in warned))
+            r = compile_with({"unconnectedOutput": "error"})
+            self.assertEqual(r.returncode, 1, r.stdout)
+            self.assertIn("unconnectedOutput", [d["id"] for d in json.loads(r.stdout)["diagnostics"] if d["severity"] == "error"])
+            for key, needle in [("paramCount", 'the severity of \\"paramCount\\" cannot be set: it is always error'),
+                                ("unconectedOutput", 'did you mean \\"unconnectedOutput\\"?'),
+                                ("rateNotKnwn", 'did you mean \\"rateNotKnown\\"?')]:
+                with self.subTest(key=key):
+                    r = compile_with({key: "none"})
+                    self.assertEqual(r.returncode, 2, r.stdout)
+                    doc = json.loads(r.stdout)
+                    self.assertEqual(doc["diagnostics"][0]["pointer"], "/diagnostics/" + key)
+                    self.assertIn(needle, json.dumps(doc["diagnostics"][0]["message"]))
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/generic_dialog.h"
-#include "tools/zevk/script.h"
+#include "tools/zevk/read/script.h"
 
 namespace zevk::test {
 namespace {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tools/zevk/input.h"
-#include "tools/zevk/lean_json.h"
+#include "tools/zevk/read/input.h"
+#include "tools/zevk/read/lean_json.h"
 
 namespace zevk::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/zevk/literal.h"
+#include "tools/zevk/read/literal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/support.h"
-#include "tools/zevk/script.h"
+#include "tools/zevk/read/script.h"
 
 namespace zevk::test {
 namespace {

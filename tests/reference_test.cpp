@@ -4,7 +4,7 @@
 
 #include "tests/block_names.h"
 #include "tests/support.h"
-#include "tools/zevk/reference.h"
+#include "tools/zevk/reference/reference.h"
 
 namespace zevk::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "glue/protocol.h"
 #include "tests/block_names.h"
-#include "tools/zevk/literal.h"
+#include "tools/zevk/read/literal.h"
 
 namespace zevk::test {
 

@@ -9,12 +9,12 @@
 
 #include "glue/protocol.h"
 #include "host/host.h"
-#include "tools/zevk/compile.h"
-#include "tools/zevk/literal.h"
-#include "tools/zevk/reference.h"
-#include "tools/zevk/report.h"
-#include "tools/zevk/script.h"
-#include "tools/zevk/suggest.h"
+#include "tools/zevk/compile_command.h"
+#include "tools/zevk/read/literal.h"
+#include "tools/zevk/reference/reference.h"
+#include "tools/zevk/report/describe_report.h"
+#include "tools/zevk/read/script.h"
+#include "tools/zevk/read/suggest.h"
 
 using nlohmann::json;
 using namespace zevk::host;
@@ -184,7 +184,7 @@ SplitArguments splitArguments(CLI::App& app, int argc, char** argv) {
 int run(int argc, char** argv) {
     CLI::App app{"Describe and compile with the blockset's deliverables through the host of our own", "zevk"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", ZEVK_VERSION);
+    app.set_version_flag("-V,--version", ZEVK_VERSION);
     // --blocks is taken after the subcommand too.
     app.fallthrough();
     // Paths such as /tmp/model.json are arguments, not "/option"s, on every system.
@@ -275,7 +275,13 @@ int run(int argc, char** argv) {
 // never in an abort.
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        const int status = run(argc, argv);
+        // Output that never arrived (a full disk, a closed pipe) is a failure.
+        if (!std::cout.flush()) {
+            std::cerr << "zevk: cannot write to standard output\n";
+            return kExitUsage;
+        }
+        return status;
     } catch (const BadArgument& e) {
         std::cerr << "zevk: " << e.message << "\n";
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,100 @@
+// `zevk compile FILE`: the model read, compiled and reported in the form
+// asked for.
+#include "tools/zevk/compile_command.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "tools/zevk/compile/compiler.h"
+#include "tools/zevk/read/input.h"
+#include "tools/zevk/report/compile_report.h"
+
+namespace zevk::cli {
+
+using nlohmann::json;
+
+namespace {
+
+// The compiled model as `dump(2)` writes it, its blocks dumped one at a
+// time so that the whole document never has to exist at once.
+void writeCompiledJson(std::ostream& out, const json& summary, compiler::Compiler* blocks) {
+    const std::string text = summary.dump(2);
+    const std::string empty = "\n  \"blocks\": []";
+    const size_t at = text.find(empty);
+    if (!blocks || blocks->blockCount() == 0 || at == std::string::npos) {
+        out << text << "\n";
+        return;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(at));
+    out << "\n  \"blocks\": [";
+    for (size_t i = 0; i < blocks->blockCount(); ++i) {
+        const std::string b = blocks->blockJson(i).dump(2);
+        out << (i ? ",\n    " : "\n    ");
+        // Nested two levels deep: every line of the block four spaces in.
+        size_t from = 0;
+        for (size_t nl; (nl = b.find('\n', from)) != std::string::npos; from = nl + 1) {
+            out.write(b.data() + from, static_cast<std::streamsize>(nl + 1 - from)) << "    ";
+        }
+        out.write(b.data() + from, static_cast<std::streamsize>(b.size() - from));
+    }
+    out << "\n  ]" << std::string_view(text).substr(at + empty.size()) << "\n";
+}
+
+}  // namespace
+
+int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors) {
+    if (pictures.any() && !picturesAvailable()) {
+        err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
+        return 2;
+    }
+    CompileOptions options;
+    options.blockDir = blockDir;
+    options.warningsAsErrors = warningsAsErrors;
+    std::optional<Model> model;
+    std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
+    json summary;
+    try {
+        model.emplace(readModel(file));
+        compiled = std::make_unique<compiler::Compiler>(*model, options);
+        compiled->compile();
+        summary = compiled->summary();
+    } catch (const ModelError& e) {
+        summary = unreadableModel(e);
+    } catch (const std::bad_alloc&) {
+        compiled.reset();
+        model.reset();
+        // What the model held is freed by now; say so in the asked format.
+        summary = unreadableModel(
+            {inputName(file), {{"", 0, 0, diagnosticText(DiagId::outOfMemory, {}), DiagId::outOfMemory}}});
+    }
+    const bool readable = summary["status"] != "unreadable";
+    if (!readable) compiled.reset();
+    // Pictures read the whole document.
+    if (compiled && pictures.any()) {
+        json& blocks = summary["blocks"];
+        for (size_t i = 0; i < compiled->blockCount(); ++i) blocks.push_back(compiled->blockJson(i));
+        compiled.reset();
+    }
+    switch (format) {
+        case OutputFormat::Json: writeCompiledJson(out, summary, compiled.get()); break;
+        case OutputFormat::Sarif: out << sarifLog(summary).dump(2) << "\n"; break;
+        case OutputFormat::Text:
+            if (readable && compiled) {
+                ReportWriter report(out, summary, compiled->blockCount());
+                for (size_t i = 0; i < compiled->blockCount(); ++i) compiled->report(report, i);
+                report.finish();
+            } else if (readable) {
+                printCompileReport(out, summary);
+            }
+            printDiagnostics(err, summary);
+            break;
+    }
+    if (!readable) return 2;
+    if (pictures.any() && !writePictures(summary, pictures, err)) return 2;
+    return compileExitStatus(summary, warningsAsErrors);
+}
+
+}  // namespace zevk::cli

@@ -1,0 +1,22 @@
+// `zevk compile FILE` as the command line runs it.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "tools/zevk/report/diagnostics.h"
+#include "tools/zevk/report/picture.h"
+
+namespace zevk::cli {
+
+// The whole `zevk compile FILE`: the report on out and the diagnostics on
+// err, or the JSON or SARIF document on out, whether or not the file is a
+// model; the pictures asked for. Returns the exit status: 0 clean, 1 errors
+// (or warnings, when they count as errors), 2 not a valid model or a
+// picture not written.
+int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures = {},
+                   bool warningsAsErrors = false);
+
+}  // namespace zevk::cli

@@ -1,0 +1,793 @@
+#include "tools/zevk/read/model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/zevk/read/input.h"
+#include "tools/zevk/read/lean_json.h"
+#include "tools/zevk/read/suggest.h"
+#include "tools/zevk/read/literal.h"
+
+namespace zevk::cli {
+
+using nlohmann::json;
+
+namespace {
+
+std::string escapeToken(std::string_view key) {
+    std::string out;
+    for (char c : key) {
+        if (c == '~') {
+            out += "~0";
+        } else if (c == '/') {
+            out += "~1";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Records where every value down to a small depth begins. The text was
+// already accepted by the JSON parser, so the scan need not recheck it;
+// values nested deeper than a model ever looks are skipped without
+// recursion.
+class Scanner {
+public:
+    Scanner(const std::string& text, std::map<std::string, size_t>& out) : t_(text), out_(out) {}
+
+    void run() {
+        ws();
+        value("", 0);
+    }
+
+private:
+    static constexpr int kMaxDepth = 6;
+
+    void ws() {
+        while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
+    }
+
+    std::string string() {
+        std::string s;
+        ++i_;  // opening quote
+        while (i_ < t_.size() && t_[i_] != '"') {
+            if (t_[i_] == '\\' && i_ + 1 < t_.size()) {
+                char e = t_[++i_];
+                switch (e) {
+                    case 'n': s += '\n'; break;
+                    case 't': s += '\t'; break;
+                    case 'r': s += '\r'; break;
+                    case 'b': s += '\b'; break;
+                    case 'f': s += '\f'; break;
+                    case 'u': {
+                        unsigned code = 0;
+                        for (int k = 0; k < 4 && i_ + 1 < t_.size(); ++k) {
+                            char h = t_[++i_];
+                            code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h))
+                                                                         ? h - '0'
+                                                                         : (std::tolower(h) - 'a' + 10));
+                        }
+                        // Keys of a model are plain text; other code points only
+                        // need to stay distinct, not exact.
+                        if (code < 0x80) {
+                            s += static_cast<char>(code);
+                        } else {
+                            s += "\\u" + std::to_string(code);
+                        }
+                        break;
+                    }
+                    default: s += e; break;
+                }
+                ++i_;
+            } else {
+                s += t_[i_++];
+            }
+        }
+        ++i_;  // closing quote
+        return s;
+    }
+
+    void skip() {
+        int depth = 0;
+        do {
+            if (i_ >= t_.size()) return;
+            char c = t_[i_];
+            if (c == '"') {
+                string();
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') --depth;
+            ++i_;
+            if (depth == 0 && c != '{' && c != '[' && c != '}' && c != ']') {
+                // a scalar: runs to the next delimiter
+                while (i_ < t_.size() && !std::strchr(",]} \t\r\n", t_[i_])) ++i_;
+            }
+        } while (depth > 0);
+    }
+
+    void value(const std::string& pointer, int depth) {
+        if (i_ >= t_.size()) return;
+        out_.emplace(pointer, i_);
+        char c = t_[i_];
+        if ((c == '{' || c == '[') && depth >= kMaxDepth) {
+            skip();
+            return;
+        }
+        if (c == '{') {
+            ++i_;
+            for (;;) {
+                ws();
+                if (i_ >= t_.size() || t_[i_] == '}') break;
+                std::string key = string();
+                ws();
+                ++i_;  // ':'
+                ws();
+                value(pointer + "/" + escapeToken(key), depth + 1);
+                ws();
+                if (i_ < t_.size() && t_[i_] == ',') ++i_;
+            }
+            ++i_;
+        } else if (c == '[') {
+            ++i_;
+            for (size_t k = 0;; ++k) {
+                ws();
+                if (i_ >= t_.size() || t_[i_] == ']') break;
+                value(pointer + "/" + std::to_string(k), depth + 1);
+                ws();
+                if (i_ < t_.size() && t_[i_] == ',') ++i_;
+            }
+            ++i_;
+        } else if (c == '"') {
+            string();
+        } else {
+            while (i_ < t_.size() && !std::strchr(",]} \t\r\n", t_[i_])) ++i_;
+        }
+    }
+
+    const std::string& t_;
+    std::map<std::string, size_t>& out_;
+    size_t i_ = 0;
+};
+
+// A value of a parsed nlohmann::json tree, seen through the same few
+// questions a LeanValue answers.
+class DomValue {
+public:
+    DomValue() = default;
+    explicit DomValue(json* j) : j_(j) {}
+
+    bool isObject() const { return j_->is_object(); }
+    bool isArray() const { return j_->is_array(); }
+    bool isString() const { return j_->is_string(); }
+    bool isNumber() const { return j_->is_number(); }
+    bool isInteger() const { return j_->is_number_integer(); }
+    bool isUnsigned() const { return j_->is_number_unsigned(); }
+    std::string_view str() const { return j_->get_ref<const std::string&>(); }
+    size_t size() const { return j_->size(); }
+    DomValue operator[](size_t i) const { return DomValue(&(*j_)[i]); }
+    std::optional<DomValue> find(std::string_view key) const {
+        auto it = j_->find(key);
+        if (it == j_->end()) return std::nullopt;
+        return DomValue(&*it);
+    }
+    template <typename F>
+    void forEach(const F& f) const {
+        for (auto it = j_->begin(); it != j_->end(); ++it) f(std::string_view(it.key()), DomValue(&*it));
+    }
+    template <typename F>
+    bool everyKey(const F& pred) const {
+        for (auto it = j_->begin(); it != j_->end(); ++it) {
+            if (!pred(std::string_view(it.key()))) return false;
+        }
+        return true;
+    }
+    double number() const { return j_->get<double>(); }
+    long long integer() const { return j_->get<long long>(); }
+    unsigned long long unsignedInteger() const { return j_->get<unsigned long long>(); }
+    std::string dump() const { return j_->dump(); }
+    // The text of a string; the tree is dropped after reading, so it moves.
+    std::string takeText() const { return std::move(j_->get_ref<std::string&>()); }
+
+private:
+    json* j_ = nullptr;
+};
+
+// The text of a string value, moved out of a tree or viewed in the file.
+std::string takeText(const DomValue& v) { return v.takeText(); }
+std::string_view takeText(const LeanValue& v) { return v.str(); }
+
+// Hashes std::string keys so that a std::string_view finds them too. The
+// keys are short names and literals; mixing in eight bytes at a time, inline,
+// is quicker than the library's hash on them.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
+        auto mix = [&h](std::uint64_t w) {
+            h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+            h ^= h >> 32;
+        };
+        size_t i = 0;
+        for (; s.size() - i >= 8; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i, 8);
+            mix(w);
+        }
+        if (i < s.size()) {
+            std::uint64_t w = 0;
+            for (size_t k = i; k < s.size(); ++k) w = w << 8 | static_cast<unsigned char>(s[k]);
+            mix(w);
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+// prefix followed by the decimal digits of i, e.g. "/blocks/12".
+std::string indexed(std::string_view prefix, size_t i) {
+    char buffer[48];
+    std::memcpy(buffer, prefix.data(), prefix.size());
+    char* end = std::to_chars(buffer + prefix.size(), buffer + sizeof buffer, i).ptr;
+    return std::string(buffer, end);
+}
+
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+// Collects every problem of a model before giving up on it. Value is a
+// DomValue or a LeanValue.
+template <typename Value>
+class Reader {
+public:
+    Reader(Model& model, ModelError& error) : m_(model), e_(error) {}
+
+    void read(const Value& doc) {
+        if (!doc.isObject()) {
+            problem("", DiagId::notAModel);
+            return;
+        }
+        // "$schema" lets an editor check the file against docs/model.schema.json.
+        keys(doc, "", {"$schema", "name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks",
+                       "lines"});
+        if (auto s = member(doc, "", "$schema", false); s && !s->isString()) problem("/$schema", DiagId::notText, {"$schema"});
+        if (auto n = member(doc, "", "name", true)) {
+            if (!n->isString() || n->str().empty()) {
+                problem("/name", DiagId::emptyModelName);
+            } else {
+                m_.name = n->str();
+                if (!plainName(m_.name)) problem("/name", DiagId::badName, {"model"});
+            }
+        }
+        description(doc, "");
+        if (auto b = member(doc, "", "busTypes", false)) busTypes(*b);
+        if (auto v = member(doc, "", "variables", false)) variables(*v);
+        if (auto f = member(doc, "", "fixedStep", false)) fixedStep(*f);
+        if (auto d = member(doc, "", "diagnostics", false)) diagnostics(*d);
+        if (auto b = member(doc, "", "blocks", true)) blocks(*b);
+        if (auto l = member(doc, "", "lines", false)) lines(*l);
+    }
+
+private:
+    void problem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {}) {
+        ModelProblem p;
+        p.pointer = pointer;
+        p.id = id;
+        p.message = diagnosticText(id, args);
+        e_.problems.push_back(std::move(p));
+    }
+
+    static bool plainName(std::string_view s) {
+        for (char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c == 0x7f || c == '/' || c == ':') return false;
+        }
+        return true;
+    }
+
+    void keys(const Value& object, const std::string& pointer, std::initializer_list<std::string_view> allowed) {
+        auto known = [&allowed](std::string_view key) {
+            return std::find(allowed.begin(), allowed.end(), key) != allowed.end();
+        };
+        if (object.everyKey(known)) return;
+        object.forEach([&](std::string_view key, const Value&) {
+            if (!known(key)) {
+                std::string list;
+                for (const std::string_view a : allowed) {
+                    list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
+                }
+                problem(pointer + "/" + escapeToken(key), DiagId::unknownKey, {key, list});
+            }
+        });
+    }
+
+    std::optional<Value> member(const Value& object, const std::string& pointer, std::string_view key, bool required) {
+        auto v = object.find(key);
+        if (!v && required) problem(pointer, DiagId::missingKey, {key});
+        return v;
+    }
+
+    void description(const Value& object, const std::string& pointer) {
+        if (auto d = member(object, pointer, "description", false); d && !d->isString()) {
+            problem(pointer + "/description", DiagId::notText, {"description"});
+        }
+    }
+
+    void busTypes(const Value& b) {
+        if (!b.isObject()) {
+            problem("/busTypes", DiagId::busTypesNotObject);
+            return;
+        }
+        std::map<long long, std::string> ids;
+        b.forEach([&](std::string_view keyView, const Value& v) {
+            const std::string key(keyView);
+            const std::string p = "/busTypes/" + escapeToken(key);
+            if (key.empty()) {
+                problem(p, DiagId::unnamedBusType);
+                return;
+            }
+            if (!v.isInteger()) {
+                problem(p, DiagId::busTypeNotInteger, {key});
+                return;
+            }
+            const long long id = v.isUnsigned() && v.unsignedInteger() > INT32_MAX ? std::numeric_limits<long long>::max()
+                                                                                   : v.integer();
+            if (id < 10 || id > std::numeric_limits<int32_t>::max()) {
+                problem(p, DiagId::busTypeBuiltinId, {key, std::to_string(id)});
+                return;
+            }
+            if (auto [at, fresh] = ids.emplace(id, key); !fresh) {
+                problem(p, DiagId::busTypeSharedId, {at->second, key, std::to_string(id)});
+                return;
+            }
+            m_.busTypes[key] = static_cast<int>(id);
+        });
+    }
+
+    // ---- variables: evaluated on first use, so they may refer to each
+    // other in any order; a cycle is found on the way.
+
+    struct Variable {
+        Value definition;
+        enum { Pending, Evaluating, Done, Failed } state = Pending;
+    };
+
+    void variables(const Value& table) {
+        if (!table.isObject()) {
+            problem("/variables", DiagId::variablesNotObject);
+            return;
+        }
+        table.forEach([&](std::string_view key, const Value& v) {
+            if (!variableName(key)) {
+                problem("/variables/" + escapeToken(key), DiagId::badVariableName, {key});
+                return;
+            }
+            vars_[std::string(key)].definition = v;
+        });
+        for (auto& [name, v] : vars_) {
+            try {
+                value(name, kMaxLiteralDepth);
+            } catch (const LiteralError&) {
+                // already a problem of its own
+            }
+        }
+    }
+
+    // A MATLAB identifier, spelt like a deliverable.
+    static bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
+
+    // The value of a variable, evaluated once, nesting depth levels at most;
+    // throws LiteralError for one that is under evaluation (a cycle) or
+    // failed.
+    const mxArray* value(const std::string& name, int depth) {
+        auto it = vars_.find(name);
+        if (it == vars_.end()) return nullptr;
+        Variable& v = it->second;
+        if (v.state == Variable::Done) return m_.variables.at(name).get();
+        if (v.state == Variable::Failed) throw LiteralError{0, "variable '" + name + "' has an error"};
+        if (v.state == Variable::Evaluating) {
+            std::string cycle;
+            bool on = false;
+            for (const std::string& s : evaluating_) {
+                on = on || s == name;
+                if (on) cycle += s + " -> ";
+            }
+            throw LiteralError{0, "variables refer to each other in a cycle: " + cycle + name};
+        }
+        v.state = Variable::Evaluating;
+        evaluating_.push_back(name);
+        SharedArray a = evaluate(v.definition, depth, [&name] {
+            return Where{"/variables/" + escapeToken(name), "variable '" + name + "'"};
+        });
+        evaluating_.pop_back();
+        v.state = a ? Variable::Done : Variable::Failed;
+        if (!a) throw LiteralError{0, "variable '" + name + "' has an error"};
+        return (m_.variables[name] = std::move(a)).get();
+    }
+
+    // Where a value sits and what to call it in a message; built only when
+    // there is a message to write.
+    struct Where {
+        std::string pointer, what;
+    };
+
+    // A number, or an expression in text over the model's variables; on a
+    // mistake, a problem at where() and nullptr.
+    template <typename WhereFn>
+    SharedArray evaluate(const Value& v, int depth, const WhereFn& where) {
+        if (v.isNumber()) return host::makeScalar(v.number());
+        if (!v.isString()) {
+            Where w = where();
+            problem(w.pointer, DiagId::notExpression, {w.what});
+            return nullptr;
+        }
+        const std::string_view text = v.str();
+        // Models repeat the same literals: one that names no variable is
+        // parsed once and shared after.
+        const bool plain = depth == kMaxLiteralDepth;
+        if (plain) {
+            if (auto it = literals_.find(text); it != literals_.end()) return it->second;
+        }
+        LiteralError error;
+        bool named = false;
+        SharedArray a = parseLiteral(
+            text, &error,
+            [this, &named](std::string_view n, int depthLeft) {
+                named = true;
+                return value(std::string(n), depthLeft);
+            },
+            depth);
+        if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
+        if (!a) {
+            Where w = where();
+            problem(w.pointer, DiagId::badExpression, {w.what, error.message, std::to_string(error.position + 1), text});
+        }
+        return a;
+    }
+
+    void fixedStep(const Value& v) {
+        auto a = evaluate(v, kMaxLiteralDepth, [] { return Where{"/fixedStep", "\"fixedStep\""}; });
+        if (!a) return;
+        const double step = host::numel(a.get()) == 1 ? host::getElement(a.get(), 0) : 0.0;
+        if (a->classId != mxDOUBLE_CLASS || a->complex || host::numel(a.get()) != 1 || !std::isfinite(step) ||
+            step <= 0) {
+            problem("/fixedStep", DiagId::badFixedStep);
+            return;
+        }
+        m_.fixedStep = step;
+    }
+
+    void diagnostics(const Value& d) {
+        std::string names;
+        std::vector<std::string> settable;
+        for (const DiagnosticKind& k : diagnosticKinds()) {
+            if (k.adjust != Adjust::Settable) continue;
+            names += std::string(names.empty() ? "" : ", ") + "\"" + std::string(k.name) + "\"";
+            settable.emplace_back(k.name);
+        }
+        settable.emplace_back("description");
+        if (!d.isObject()) {
+            problem("/diagnostics", DiagId::diagnosticsNotObject, {names});
+            return;
+        }
+        d.forEach([&](std::string_view keyView, const Value& v) {
+            const std::string key(keyView);
+            const std::string p = "/diagnostics/" + escapeToken(key);
+            if (key == "description") {
+                if (!v.isString()) problem(p, DiagId::notText, {"description"});
+                return;
+            }
+            const DiagnosticKind* kind = findDiagnosticKind(key);
+            if (!kind) {
+                const std::string guess = closestName(key, settable);
+                problem(p, DiagId::unknownDiagnostic, {key, names, guess.empty() ? "" : "; did you mean \"" + guess + "\"?"});
+            } else if (kind->adjust != Adjust::Settable) {
+                problem(p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
+            } else if (!v.isString() || (v.str() != "error" && v.str() != "warning" && v.str() != "none")) {
+                problem(p, DiagId::badSeverity, {key});
+            } else {
+                m_.diagnostics[key] = std::string(v.str());
+            }
+        });
+    }
+
+    void blocks(const Value& list) {
+        if (!list.isArray()) {
+            problem("/blocks", DiagId::blocksNotArray);
+            return;
+        }
+        // Instance, and the instance its "task" names (nothing when that is not text).
+        std::vector<std::pair<size_t, std::optional<std::string>>> tasks;
+        const size_t count = list.size();
+        m_.blocks.reserve(count);
+        names_.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const Value b = list[i];
+            ModelBlock& mb = m_.blocks.emplace_back();
+            mb.pointer = indexed("/blocks/", i);
+            const std::string& p = mb.pointer;
+            if (!b.isObject()) {
+                problem(p, DiagId::instanceNotObject);
+                continue;
+            }
+            keys(b, p, {"name", "block", "params", "task", "description"});
+            description(b, p);
+            if (auto n = member(b, p, "name", true)) {
+                const std::string_view name = n->isString() ? n->str() : std::string_view();
+                if (name.empty()) {
+                    problem(p + "/name", DiagId::emptyInstanceName);
+                } else if (!plainName(name)) {
+                    problem(p + "/name", DiagId::badName, {"instance"});
+                } else if (auto [at, fresh] = names_.emplace(name, i); !fresh) {
+                    problem(p + "/name", DiagId::duplicateInstance, {name, "/blocks/" + std::to_string(at->second)});
+                } else {
+                    mb.name = name;
+                }
+            }
+            if (auto d = member(b, p, "block", true)) {
+                if (!d->isString() || !blockName(d->str())) {
+                    problem(p + "/block", DiagId::badBlockField);
+                } else {
+                    mb.block = d->str();
+                }
+            }
+            if (auto ps = member(b, p, "params", false)) params(*ps, p, mb);
+            if (auto t = member(b, p, "task", false)) {
+                tasks.emplace_back(i, t->isString() ? std::optional<std::string>(t->str()) : std::nullopt);
+            }
+        }
+        for (auto& [self, t] : tasks) {
+            const std::string p = "/blocks/" + std::to_string(self) + "/task";
+            if (!t) {
+                problem(p, DiagId::taskNotText);
+                continue;
+            }
+            auto it = names_.find(*t);
+            if (it == names_.end()) {
+                problem(p, DiagId::noSuchInstance, {*t});
+            } else if (it->second == self) {
+                problem(p, DiagId::ownTask);
+            } else {
+                m_.blocks[self].task = it->second;
+            }
+        }
+    }
+
+    static bool blockName(std::string_view s) {
+        // ASCII only, as the C locale's isalpha and isalnum.
+        auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+        for (const char c : s) {
+            if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+        }
+        return true;
+    }
+
+    // The parameters of the instance at block.
+    void params(const Value& list, const std::string& block, ModelBlock& mb) {
+        if (!list.isArray()) {
+            problem(block + "/params", DiagId::badParams);
+            return;
+        }
+        const size_t count = list.size();
+        mb.params.reserve(count);
+        mb.paramTexts.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            const Value v = list[k];
+            auto a = evaluate(v, kMaxLiteralDepth, [&] {
+                return Where{block + "/params/" + std::to_string(k),
+                             "parameter " + std::to_string(k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\"")};
+            });
+            if (!a) continue;
+            mb.params.push_back(std::move(a));
+            if (v.isString()) {
+                mb.paramTexts.emplace_back(takeText(v));
+            } else {
+                mb.paramTexts.push_back(v.dump());
+            }
+        }
+    }
+
+    // pointer() gives where v sits, for a message.
+    template <typename PointerFn>
+    bool endpoint(const Value& v, const PointerFn& pointer, const char* side, ModelEndpoint* out) {
+        if (!v.isString()) {
+            problem(pointer(), DiagId::endpointNotText);
+            return false;
+        }
+        const std::string_view s = v.str();
+        const size_t colon = s.rfind(':');
+        if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) {
+            problem(pointer(), DiagId::badEndpoint, {s});
+            return false;
+        }
+        long port = 0;
+        for (char c : s.substr(colon + 1)) {
+            if (!std::isdigit(static_cast<unsigned char>(c)) || port > 100000) {
+                problem(pointer(), DiagId::badPort, {s, side});
+                return false;
+            }
+            port = port * 10 + (c - '0');
+        }
+        auto it = names_.find(s.substr(0, colon));
+        if (it == names_.end()) {
+            problem(pointer(), DiagId::noSuchInstance, {s.substr(0, colon)});
+            return false;
+        }
+        out->block = it->second;
+        out->port = static_cast<int>(port);
+        return true;
+    }
+
+    void lines(const Value& list) {
+        if (!list.isArray()) {
+            problem("/lines", DiagId::linesNotArray);
+            return;
+        }
+        const size_t count = list.size();
+        for (size_t i = 0; i < count; ++i) {
+            const Value l = list[i];
+            const std::string p = indexed("/lines/", i);
+            if (!l.isObject()) {
+                problem(p, DiagId::lineNotObject);
+                continue;
+            }
+            keys(l, p, {"from", "to", "description"});
+            description(l, p);
+            ModelEndpoint from;
+            bool fromOk = false;
+            if (auto f = member(l, p, "from", true)) {
+                fromOk = endpoint(*f, [&p] { return p + "/from"; }, "output", &from);
+            }
+            auto t = member(l, p, "to", true);
+            if (!t) continue;
+            auto add = [&](const Value& v, std::string pt) {
+                ModelEndpoint to;
+                if (endpoint(v, [&pt] { return pt; }, "input", &to) && fromOk) m_.lines.push_back({from, to, std::move(pt)});
+            };
+            if (t->isArray()) {
+                const size_t n = t->size();
+                if (n == 0) problem(p + "/to", DiagId::emptyTo);
+                for (size_t k = 0; k < n; ++k) add((*t)[k], p + "/to/" + std::to_string(k));
+            } else {
+                add(*t, p + "/to");
+            }
+        }
+    }
+
+    Model& m_;
+    ModelError& e_;
+    TextMap<size_t> names_;
+    std::map<std::string, Variable> vars_;
+    std::vector<std::string> evaluating_;
+    static constexpr size_t kMaxRemembered = 4096;
+    TextMap<SharedArray> literals_;  // text of a literal naming no variable: its value
+};
+
+}  // namespace
+
+std::pair<int, int> SourceMap::position(size_t offset) const {
+    if (lineStarts_.empty()) {
+        lineStarts_.push_back(0);
+        for (size_t i = 0; i < text_.size(); ++i) {
+            if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+        }
+    }
+    offset = std::min(offset, text_.size());
+    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
+    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it) + 1};
+}
+
+std::pair<int, int> SourceMap::locate(const std::string& pointer) const {
+    if (text_.empty()) return {0, 0};
+    if (!offsets_) {
+        offsets_ = std::make_unique<std::map<std::string, size_t>>();
+        Scanner(text_, *offsets_).run();
+    }
+    // A missing or mistyped member is reported at its container, which
+    // always exists; walk up while the pointer names nothing.
+    std::string at = pointer;
+    for (;;) {
+        if (auto it = offsets_->find(at); it != offsets_->end()) return position(it->second);
+        if (at.empty()) return {0, 0};
+        const size_t slash = at.rfind('/');
+        at.erase(slash == std::string::npos ? 0 : slash);
+    }
+}
+
+std::string ModelError::what() const {
+    std::ostringstream out;
+    for (const auto& p : problems) {
+        out << file;
+        if (p.line > 0) out << ":" << p.line;
+        if (p.column > 0) out << ":" << p.column;
+        out << ": ";
+        if (!p.pointer.empty()) out << p.pointer << ": ";
+        out << p.message << "\n";
+    }
+    return out.str();
+}
+
+namespace {
+
+ModelError unreadable(const InputError& e) {
+    ModelError error;
+    error.file = e.file;
+    error.problems.push_back({"", e.line, e.column, e.message});
+    return error;
+}
+
+}  // namespace
+
+Model parseModel(std::string text, std::string file) {
+    ModelError error;
+    error.file = file;
+    Model model;
+    model.file = file;
+    {
+        LeanJson lean;
+        bool leanRead = false;
+        try {
+            leanRead = lean.parse(text, {"blocks", "lines"});
+        } catch (const std::bad_alloc&) {
+        }
+        if (leanRead) {
+            Reader<LeanValue>(model, error).read(lean.root());
+        } else {
+            // Text the lean reader refuses takes the long way, which also
+            // words the error when it is not JSON.
+            json doc;
+            try {
+                doc = parseJsonText(text, file, false);
+            } catch (const InputError& e) {
+                throw unreadable(e);
+            }
+            Reader<DomValue>(model, error).read(DomValue(&doc));
+        }
+    }
+    model.source = SourceMap(std::move(text));
+    if (!error.problems.empty()) {
+        for (auto& p : error.problems) {
+            std::tie(p.line, p.column) = model.source.locate(p.pointer);
+        }
+        throw error;
+    }
+    return model;
+}
+
+Model readModel(const std::string& path) {
+    std::string text;
+    try {
+        text = readInput(path);
+    } catch (const InputError& e) {
+        throw unreadable(e);
+    }
+    return parseModel(std::move(text), inputName(path));
+}
+
+const char* diagnosticSeverity(const Model& model, DiagId id) {
+    const DiagnosticKind& kind = diagnosticKind(id);
+    if (kind.adjust == Adjust::Settable) {
+        if (auto it = model.diagnostics.find(std::string(kind.name)); it != model.diagnostics.end()) {
+            if (it->second == "error") return "error";
+            if (it->second == "warning") return "warning";
+            return nullptr;
+        }
+    }
+    return severityName(kind.severity);
+}
+
+}  // namespace zevk::cli

@@ -1,0 +1,196 @@
+// The text report of a compiled model.
+#include "tools/zevk/report/compile_report.h"
+
+#include <cctype>
+#include <string>
+#include <unordered_map>
+
+#include "tools/zevk/compile/checks.h"
+#include "tools/zevk/compile/compile.h"
+#include "tools/zevk/report/format.h"
+#include "tools/zevk/read/literal.h"
+
+namespace zevk::cli {
+
+using nlohmann::json;
+
+namespace {
+
+std::string sizeText(const json& port) {
+    if (port["dims"].is_array()) {
+        std::string s;
+        for (const auto& d : port["dims"]) s += (s.empty() ? "" : "x") + d.dump();
+        return s;
+    }
+    return port["width"].is_null() ? "-" : port["width"].dump();
+}
+
+// Whether a parameter as written is more than a literal: it uses variables
+// or arithmetic.
+bool moreThanLiteral(const std::string& written) {
+    bool arithmetic = written.find_first_of("*/^") != std::string::npos;
+    for (size_t i = 0; i < written.size(); ++i) {
+        arithmetic = arithmetic || (written[i] == '(' && (i == 0 || !std::isalnum(static_cast<unsigned char>(written[i - 1]))));
+    }
+    return arithmetic || !parseLiteral(written, nullptr);
+}
+
+// Left-aligned in a column of at least `width` characters.
+void column(std::string& row, std::string_view text, size_t width) {
+    row += text;
+    if (text.size() < width) row.append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks) : out_(out), c_(summary) {
+    out_ << "Model " << c_["model"].get<std::string>() << " (" << c_["file"].get<std::string>() << "): " << blocks
+         << " blocks, " << c_["lines"].get<size_t>() << " connections\n";
+}
+
+// Models repeat the same texts, so each is judged once.
+bool ReportWriter::valueShown(const std::string& written) {
+    auto it = shown_.find(written);
+    if (it == shown_.end()) it = shown_.emplace(written, moreThanLiteral(written)).first;
+    return it->second;
+}
+
+ReportWriter::~ReportWriter() { flush(); }
+
+void ReportWriter::flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+}
+
+void ReportWriter::written() {
+    if (text_.size() >= kChunk) flush();
+}
+
+void ReportWriter::notCompiled(const std::string& name, const std::string& block) {
+    text_.append("\n").append(name).append("  ").append(block).append("  (not compiled)\n");
+    written();
+}
+
+void ReportWriter::heading(const ReportBlock& b) {
+    // "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
+    // it took where it is more than a literal.
+    std::string& text = text_;
+    text.append("\n").append(b.name).append("  ").append(b.block).append("  (");
+    for (size_t k = 0; k < b.params->size(); ++k) {
+        if (k) text += ", ";
+        text += (*b.params)[k];
+        if (!b.values[k].empty()) text.append(" = ").append(b.values[k]);
+    }
+    text.append(")  sample time ").append(b.sampleTime);
+    if (b.inheritedFrom) text.append(" (from ").append(*b.inheritedFrom).append(")");
+    text += '\n';
+    if (!b.ports) text += "  no ports\n";
+    written();
+}
+
+void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleTime, const std::vector<std::string>& runs) {
+    std::string& text = text_;
+    text.append(p.input ? "  in  " : "  out ");
+    column(text, std::to_string(p.port), 3);
+    text += ' ';
+    column(text, p.type, 0);
+    column(text, p.typeSettled ? "" : "?", p.type.size() < 10 ? 10 - p.type.size() : 0);
+    text += ' ';
+    column(text, p.size, 0);
+    column(text, p.sizeSettled ? "" : "?", p.size.size() < 6 ? 6 - p.size.size() : 0);
+    text += ' ';
+    column(text, sampleTime, 14);
+    if (p.input) text.append(" <- ").append(p.from);
+    if (!p.input && p.calls && !runs.empty()) {
+        text += " runs";
+        for (size_t k = 0; k < runs.size(); ++k) {
+            text += k ? ", " : " ";
+            text += runs[k];
+        }
+    }
+    if (!p.input && to > 0) {
+        text += " ->";
+        for (size_t k = 0; k < to; ++k) {
+            text += k ? ", " : " ";
+            text += p.to[k];
+        }
+    }
+    // The row starts with its direction, so the trim stays inside it.
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += '\n';
+    written();
+}
+
+void ReportWriter::block(const json& b) {
+    if (!b["compiled"].get<bool>()) {
+        notCompiled(b["name"].get<std::string>(), b["block"].get<std::string>());
+        return;
+    }
+    ReportBlock h;
+    h.name = b["name"].get_ref<const std::string&>();
+    h.block = b["block"].get_ref<const std::string&>();
+    const auto params = b["params"].get<std::vector<std::string>>();
+    h.params = &params;
+    for (size_t k = 0; k < params.size(); ++k) {
+        h.values.push_back(valueShown(params[k]) ? b["values"][k].get<std::string>() : std::string());
+    }
+    h.sampleTime = b["sampleTime"]["text"].get<std::string>();
+    std::string from;
+    if (b["sampleTime"].contains("inheritedFrom")) {
+        from = b["sampleTime"]["inheritedFrom"].get<std::string>();
+        h.inheritedFrom = &from;
+    }
+    h.ports = !b["inputs"].empty() || !b["outputs"].empty();
+    heading(h);
+    const std::vector<std::string> runs = b.contains("runs") ? b["runs"].get<std::vector<std::string>>()
+                                                              : std::vector<std::string>{};
+    for (const char* side : {"inputs", "outputs"}) {
+        for (const auto& p : b[side]) {
+            ReportPort row;
+            row.input = side[0] == 'i';
+            row.port = p["port"].get<int>();
+            row.type = show(p["type"]);
+            row.typeSettled = p["typeSettled"].get<bool>();
+            row.size = sizeText(p);
+            row.sizeSettled = p["sizeSettled"].get<bool>();
+            row.calls = p["typeId"] == SS_FCN_CALL;
+            if (row.input) {
+                row.from = show(p["from"]);
+            } else {
+                row.to = p["to"].get<std::vector<std::string>>();
+            }
+            port(row, row.to.size(), p["sampleTime"].get_ref<const std::string&>(), runs);
+        }
+    }
+}
+
+void ReportWriter::finish() {
+    flush();
+    std::ostream& out = out_;
+    const json& c = c_;
+    // The diagnostics go to standard error (printDiagnostics); the summary
+    // closes the report.
+    out << "\n";
+    const int errors = c["errors"].get<int>(), warnings = c["warnings"].get<int>();
+    out << c["model"].get<std::string>() << ": ";
+    if (errors == 0) {
+        out << "compiled clean";
+    } else {
+        out << errors << (errors == 1 ? " error" : " errors");
+    }
+    if (warnings) out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
+    if (c.value("fixedStep", json()).is_number()) {
+        out << "; fixed step " << rateNumber(c["fixedStep"].get<double>());
+    } else if (c.value("baseStep", json()).is_number()) {
+        out << "; base step " << rateNumber(c["baseStep"].get<double>());
+    }
+    out << "\n";
+}
+
+void printCompileReport(std::ostream& out, const json& c) {
+    ReportWriter report(out, c, c["blocks"].size());
+    for (const auto& b : c["blocks"]) report.block(b);
+    report.finish();
+}
+
+}  // namespace zevk::cli

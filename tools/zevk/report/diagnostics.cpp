@@ -1,0 +1,152 @@
+#include "tools/zevk/report/diagnostics.h"
+
+#include <string>
+#include <vector>
+
+#ifndef ZEVK_VERSION
+#define ZEVK_VERSION "0"
+#endif
+
+namespace zevk::cli {
+
+using nlohmann::json;
+
+namespace {
+
+int number(const json& d, const char* key) { return d.contains(key) && d[key].is_number() ? d[key].get<int>() : 0; }
+
+// The diagnostic's text after its place and severity.
+std::string subject(const json& d) {
+    std::string s;
+    if (d.contains("instance") && d["instance"].is_string()) {
+        s = d["instance"].get<std::string>();
+        if (d.contains("block")) s += " (" + d["block"].get<std::string>() + ")";
+        s += ": ";
+    } else if (d.contains("pointer") && d["pointer"].is_string() && !d["pointer"].get<std::string>().empty()) {
+        s = d["pointer"].get<std::string>() + ": ";
+    }
+    s += d["message"].get<std::string>();
+    if (d.contains("during")) s += " [" + d["during"].get<std::string>() + "]";
+    return s;
+}
+
+}  // namespace
+
+void printDiagnostics(std::ostream& err, const json& compiled) {
+    const std::string file = compiled["file"].get<std::string>();
+    for (const auto& d : compiled["diagnostics"]) {
+        err << file;
+        if (const int line = number(d, "line"); line > 0) {
+            err << ":" << line;
+            if (const int column = number(d, "column"); column > 0) err << ":" << column;
+        }
+        err << ": " << d["severity"].get<std::string>() << ": " << subject(d) << "\n";
+    }
+}
+
+json unreadableModel(const ModelError& error) {
+    json diagnostics = json::array();
+    for (const auto& p : error.problems) {
+        diagnostics.push_back({{"id", diagnosticKind(p.id).name},
+                               {"severity", "error"},
+                               {"message", p.message},
+                               {"pointer", p.pointer},
+                               {"line", p.line > 0 ? json(p.line) : json(nullptr)},
+                               {"column", p.column > 0 ? json(p.column) : json(nullptr)}});
+    }
+    return {{"model", nullptr},
+            {"file", error.file},
+            {"status", "unreadable"},
+            {"errors", diagnostics.size()},
+            {"warnings", 0},
+            {"blocks", json::array()},
+            {"lines", 0},
+            {"diagnostics", std::move(diagnostics)}};
+}
+
+namespace {
+
+// Each kind of diagnostic the log holds, once, in the order of the table.
+json sarifRules(const json& diagnostics, std::vector<int>& index) {
+    std::vector<bool> used(diagnosticKinds().size(), false);
+    for (const auto& d : diagnostics) {
+        if (const DiagnosticKind* k = findDiagnosticKind(d.value("id", ""))) used[static_cast<size_t>(k->id)] = true;
+    }
+    json rules = json::array();
+    index.assign(used.size(), -1);
+    for (const DiagnosticKind& k : diagnosticKinds()) {
+        if (!used[static_cast<size_t>(k.id)]) continue;
+        index[static_cast<size_t>(k.id)] = static_cast<int>(rules.size());
+        rules.push_back({{"id", k.name},
+                         {"shortDescription", {{"text", k.text}}},
+                         {"help", {{"text", k.advice}}},
+                         {"defaultConfiguration", {{"level", severityName(k.severity)}}}});
+    }
+    return rules;
+}
+
+}  // namespace
+
+json sarifLog(const json& compiled) {
+    const std::string file = compiled["file"].get<std::string>();
+    std::vector<int> ruleIndex;
+    json rules = sarifRules(compiled["diagnostics"], ruleIndex);
+    json results = json::array();
+    for (const auto& d : compiled["diagnostics"]) {
+        json physical{{"artifactLocation", {{"uri", file}, {"index", 0}}}};
+        if (const int line = number(d, "line"); line > 0) {
+            physical["region"] = {{"startLine", line}};
+            if (const int column = number(d, "column"); column > 0) physical["region"]["startColumn"] = column;
+        }
+        json location{{"physicalLocation", std::move(physical)}};
+        if (d.contains("instance") && d["instance"].is_string()) {
+            location["logicalLocations"] = json::array({{{"fullyQualifiedName", d["instance"]}, {"kind", "object"}}});
+        }
+        json result{{"level", d["severity"]}, {"message", {{"text", subject(d)}}}, {"locations", json::array({location})}};
+        if (const DiagnosticKind* k = findDiagnosticKind(d.value("id", ""))) {
+            result["ruleId"] = k->name;
+            result["ruleIndex"] = ruleIndex[static_cast<size_t>(k->id)];
+        }
+        json properties = json::object();
+        for (const char* key : {"block", "pointer", "during"}) {
+            if (d.contains(key) && d[key].is_string()) properties[key] = d[key];
+        }
+        if (!properties.empty()) result["properties"] = std::move(properties);
+        results.push_back(std::move(result));
+    }
+    json run;
+    run["tool"]["driver"] = {{"name", "zevk"}, {"version", ZEVK_VERSION}, {"rules", std::move(rules)}};
+    run["artifacts"] = json::array({{{"location", {{"uri", file}}}}});
+    run["invocations"] = json::array({{{"executionSuccessful", compiled["status"] != "unreadable"}}});
+    run["results"] = std::move(results);
+    return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+            {"version", "2.1.0"},
+            {"runs", json::array({std::move(run)})}};
+}
+
+std::string diagnosticsMarkdown() {
+    std::string s =
+        "# Diagnostics\n\n"
+        "<!-- Written by zevk-reference from tools/zevk/read/diagnostic_table.h; do not edit. -->\n\n"
+        "Every diagnostic of `zevk compile` has an id: the `id` of each diagnostic in\n"
+        "the JSON output and the `ruleId` of each SARIF result. Those marked settable\n"
+        "may be named in a model's `\"diagnostics\"` and set to `\"error\"`, `\"warning\"`\n"
+        "or `\"none\"`; the others keep their severity. In a message, {1}, {2}, ... stand\n"
+        "for what the diagnostic names.\n";
+    const char* headings[] = {"Reading a model", "Compiling", "Checks of the model as a whole", "A block's own text"};
+    for (const Source source : {Source::Reader, Source::Compile, Source::Check, Source::Block}) {
+        s += "\n## " + std::string(headings[static_cast<int>(source)]) + "\n\n";
+        s += "| id | severity | message | what to do |\n|---|---|---|---|\n";
+        for (const DiagnosticKind& k : diagnosticKinds()) {
+            if (k.source != source) continue;
+            std::string text;
+            for (const char c : k.text) text += c == '|' ? std::string("\\|") : std::string(1, c);
+            s += "| `" + std::string(k.name) + "` | " + severityName(k.severity) +
+                 (k.adjust == Adjust::Settable ? ", settable" : "") + " | " + text + " | " + std::string(k.advice) +
+                 " |\n";
+        }
+    }
+    return s;
+}
+
+}  // namespace zevk::cli

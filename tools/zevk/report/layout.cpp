@@ -1,0 +1,101 @@
+// Graphviz behind one function: DOT text in, SVG text out. The layout and
+// the SVG writer are linked in as plug-ins of our own choosing, so the
+// result does not depend on which other plug-ins or fonts the machine has
+// (text is measured with Graphviz's built-in font metrics).
+#include "tools/zevk/report/layout.h"
+
+#include <stdexcept>
+
+#if ZEVK_HAVE_GRAPHVIZ
+#include <graphviz/gvc.h>
+#include <graphviz/gvplugin.h>
+
+#include <memory>
+#include <mutex>
+
+extern "C" {
+extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
+extern gvplugin_library_t gvplugin_core_LTX_library;
+}
+
+// Graphviz 2.42 keeps some of what it allocates for HTML-like labels after
+// the graph is closed, once per picture: not ours to free, so a sanitizer
+// build of the tool does not count it as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEVK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEVK_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ZEVK_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgvc.so\n"; }
+#endif
+
+namespace zevk::cli {
+
+namespace {
+
+// Graphviz reports through a global hook; the messages of one call are kept
+// here and the lock keeps calls apart.
+std::mutex graphvizLock;
+std::string graphvizMessages;
+
+int keepMessage(char* text) {
+    graphvizMessages += text;
+    return 0;
+}
+
+struct ContextDeleter {
+    void operator()(GVC_t* c) const { gvFreeContext(c); }
+};
+struct GraphDeleter {
+    void operator()(Agraph_t* g) const { agclose(g); }
+};
+
+}  // namespace
+
+bool layoutAvailable() { return true; }
+
+std::string layoutSvg(const std::string& dot) {
+    static const lt_symlist_t plugins[] = {
+        {"gvplugin_dot_layout_LTX_library", &gvplugin_dot_layout_LTX_library},
+        {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
+        {nullptr, nullptr},
+    };
+    std::lock_guard<std::mutex> lock(graphvizLock);
+    graphvizMessages.clear();
+    agseterrf(keepMessage);
+    agseterr(AGERR);
+    agreseterrors();
+    std::unique_ptr<GVC_t, ContextDeleter> gvc(gvContextPlugins(plugins, 0));
+    std::unique_ptr<Agraph_t, GraphDeleter> graph(agmemread(dot.c_str()));
+    if (!gvc || !graph) throw std::runtime_error("Graphviz could not read the diagram: " + graphvizMessages);
+    if (gvLayout(gvc.get(), graph.get(), "dot") != 0) {
+        throw std::runtime_error("Graphviz could not lay out the diagram: " + graphvizMessages);
+    }
+    char* data = nullptr;
+    unsigned int length = 0;
+    const int rendered = gvRenderData(gvc.get(), graph.get(), "svg", &data, &length);
+    std::string svg = data ? std::string(data, length) : std::string();
+    gvFreeRenderData(data);
+    gvFreeLayout(gvc.get(), graph.get());
+    if (rendered != 0 || agerrors() > 0) {
+        throw std::runtime_error("Graphviz could not draw the diagram: " + graphvizMessages);
+    }
+    return svg;
+}
+
+}  // namespace zevk::cli
+
+#else
+
+namespace zevk::cli {
+
+bool layoutAvailable() { return false; }
+
+std::string layoutSvg(const std::string&) { throw std::runtime_error("this build of zevk has no Graphviz"); }
+
+}  // namespace zevk::cli
+
+#endif
