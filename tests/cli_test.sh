@@ -163,6 +163,8 @@ if [[ -e /dev/full && "$suffix" == .mexa64 ]]; then
   grep -q "cannot write to standard output" err.txt || { echo "FAIL: full output: $(cat err.txt)"; failures=$((failures + 1)); }
 fi
 check "short version flag" 1.0.0 "$("$zevk" -V)"
+"$zevk" compile >/dev/null 2>err.txt
+grep -q "(see zevk compile --help)" err.txt || { echo "FAIL: subcommand help: $(cat err.txt)"; failures=$((failures + 1)); }
 
 rm -f err.txt
 if ((failures)); then

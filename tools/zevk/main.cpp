@@ -189,8 +189,11 @@ int run(int argc, char** argv) {
     app.fallthrough();
     // Paths such as /tmp/model.json are arguments, not "/option"s, on every system.
     app.allow_windows_style_options(false);
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return "zevk: " + std::string(e.what()) + " (see zevk --help)\n";
+    // A subcommand's mistake points at that subcommand's own help.
+    app.failure_message([](const CLI::App* a, const CLI::Error& e) {
+        std::string help = "zevk";
+        for (const CLI::App* sub : a->get_subcommands()) help += " " + sub->get_name();
+        return "zevk: " + std::string(e.what()) + " (see " + help + " --help)\n";
     });
     std::string blockDir = Deliverable::defaultDirectory().string();
     app.add_option("--blocks", blockDir, "Folder of the deliverables")->capture_default_str();
