@@ -63,6 +63,10 @@ int sizesCommand(const std::string& dir, const std::string& name, const std::vec
         return kExitMexError;
     }
     auto sizes = r.sizes().value_or(std::vector<double>{});
+    // The block then declares nothing, as it should; say why beside it.
+    if (const auto* ref = zevk::reference::find(name)) {
+        if (auto problem = zevk::reference::countProblem(*ref, texts.size())) std::cerr << "zevk: " << *problem << "\n";
+    }
     if (asJson) {
         json out = json::array();
         for (double v : sizes) out.push_back(jsonNumber(v));
