@@ -706,7 +706,12 @@ std::pair<int, int> SourceMap::position(size_t offset) const {
     }
     offset = std::min(offset, text_.size());
     const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
-    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it) + 1};
+    // Columns count code points, as editors and the SARIF log's columnKind
+    // do: UTF-8 continuation bytes add nothing.
+    const auto continuation = std::count_if(text_.begin() + static_cast<std::ptrdiff_t>(*it),
+                                            text_.begin() + static_cast<std::ptrdiff_t>(offset),
+                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it - static_cast<size_t>(continuation)) + 1};
 }
 
 std::pair<int, int> SourceMap::locate(const std::string& pointer) const {
