@@ -11,6 +11,12 @@ foreach(block ${blocks})
   # Octave loads a MEX file by the .mex name; the copy is the file itself.
   file(COPY_FILE ${MEX_DIR}/${block}${SUFFIX} ${pkg}/inst/${block}.mex)
 endforeach()
+# The index pkg describe reads: every block under one category.
+set(index "zevk >> ZEVK blockset\nBlocks\n")
+foreach(block ${blocks})
+  string(APPEND index " ${block}\n")
+endforeach()
+file(WRITE ${pkg}/INDEX "${index}")
 string(REPLACE "," ";" help_files "${HELP_FILES}")
 file(COPY ${help_files} DESTINATION ${pkg}/inst)
 file(REMOVE ${OUT})

@@ -20,7 +20,8 @@ check "Reset outputs" 0 "$(entry 2 <<<"$out")"
 check "Reset sample times" 1 "$(entry 6 <<<"$out")"
 check "Reset version" 8480229 "$(entry 19 <<<"$out")"
 check "Reset options" 8192 "$(entry 23 <<<"$out")"
-out=$("$zevk" sizes ZEVK_Reset --json)
+out=$("$zevk" sizes ZEVK_Reset --json 2>err.txt)
+check "Reset without parameters: the count on stderr" "zevk: ZEVK_Reset takes 1 parameter, given 0; missing: sample_time" "$(cat err.txt)"
 check "Reset without parameters: inputs" 0 "$(entry 3 <<<"$out")"
 check "Reset without parameters: expected" 1 "$(entry 7 <<<"$out")"
 out=$("$zevk" sizes ZEVK_Master 1 2 3 --json)
@@ -163,6 +164,8 @@ if [[ -e /dev/full && "$suffix" == .mexa64 ]]; then
   grep -q "cannot write to standard output" err.txt || { echo "FAIL: full output: $(cat err.txt)"; failures=$((failures + 1)); }
 fi
 check "short version flag" 1.0.0 "$("$zevk" -V)"
+"$zevk" compile >/dev/null 2>err.txt
+grep -q "(see zevk compile --help)" err.txt || { echo "FAIL: subcommand help: $(cat err.txt)"; failures=$((failures + 1)); }
 
 rm -f err.txt
 if ((failures)); then

@@ -534,7 +534,17 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\", \"diagnostics\": {\n \"paramCount\": \"none\"}, \"blocks\": []}", 2,
          "the severity of \"paramCount\" cannot be set: it is always error"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"rateTransition\": \"off\"}, \"blocks\": []}", 2,
-         "\"rateTransition\" is set to \"error\", \"warning\" or \"none\""},
+         "\"rateTransition\" is set to \"off\", which is not one of \"error\", \"warning\" or \"none\""},
+        {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoop\": 1}, \"blocks\": []}", 2,
+         "\"algebraicLoop\" is set to 1, which is not one of"},
+        // Every name a user types gets the nearest one that exists.
+        {"{\"name\": \"m\",\n \"blokcs\": [], \"blocks\": []}", 2, "; did you mean \"blocks\"?"},
+        {"{\"name\": \"m\", \"blocks\": [{\"name\": \"adc1\", \"block\": \"ZEVK_ADC\"},\n {\"name\": \"b\", "
+         "\"block\": \"ZEVK_ADC\", \"task\": \"adc\"}]}",
+         2, "no instance named \"adc\"; did you mean \"adc1\"?"},
+        {"{\"name\": \"m\", \"blocks\": [{\"name\": \"adc1\", \"block\": \"ZEVK_ADC\"}],\n \"lines\": [{\"from\": "
+         "\"adc2:0\", \"to\": \"adc1:0\"}]}",
+         2, "no instance named \"adc2\"; did you mean \"adc1\"?"},
         {"{\"name\": \"m\",\n \"fixedStep\": 0, \"blocks\": []}", 2, "\"fixedStep\" must be a positive number"},
         {"{\"name\": \"m\",\n \"fixedStep\": \"Ts\", \"blocks\": []}", 2, "\"fixedStep\": unknown variable 'Ts'"},
     };

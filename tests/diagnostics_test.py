@@ -105,6 +105,26 @@ class Diagnostics(unittest.TestCase):
         self.assertEqual(pwm[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "examples/mistakes.json")
         self.assertGreater(pwm[0]["locations"][0]["physicalLocation"]["region"]["startLine"], 1)
 
+    def test_columns_count_code_points_and_sarif_says_so(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "m.json")
+            text = '{"name": "m", "description": "\u00e9t\u00e9 \u2014 \U0001d11e", "blocks": 7}'
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            column = text.index("7") + 1  # in code points
+            r = zevk("compile", path)
+            self.assertIn(f"m.json:1:{column}: error: /blocks:", r.stderr)
+            log = json.loads(zevk("compile", "--format", "sarif", path).stdout)
+            run = log["runs"][0]
+            self.assertEqual(run["columnKind"], "unicodeCodePoints")
+            self.assertEqual(run["results"][0]["locations"][0]["physicalLocation"]["region"]["startColumn"], column)
+            # The model's name is resolved against the folder zevk ran in.
+            location = run["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"]
+            self.assertEqual(location["uriBaseId"], "SRCROOT")
+            self.assertEqual(run["originalUriBaseIds"]["SRCROOT"]["uri"], "file://" + SOURCE.rstrip("/") + "/")
+            with open(SCHEMA) as f:
+                jsonschema.validate(log, json.load(f))
+
     def test_every_result_names_its_rule_once(self):
         with tempfile.TemporaryDirectory() as tmp:
             bad = os.path.join(tmp, "bad.json")

@@ -47,6 +47,7 @@ TEST(Reference, ParameterCountProblemsNameTheParameters) {
                         "output_widths"},
         {"ZEVK_TCC_PWM", 9, "ZEVK_TCC_PWM takes 7 parameters, given 9; 2 extra after options"},
         {"ZEVK_BUS_SPI", 7, "ZEVK_BUS_SPI takes 8 parameters, given 7; missing: reserved"},
+        {"ZEVK_Reset", 0, "ZEVK_Reset takes 1 parameter, given 0; missing: sample_time"},
         {"ZEVK_TCC_PWM", 7, ""},
         {"ZEVK_Master", 0, ""},
         {"ZEVK_Master", 3, ""},

@@ -63,6 +63,10 @@ int sizesCommand(const std::string& dir, const std::string& name, const std::vec
         return kExitMexError;
     }
     auto sizes = r.sizes().value_or(std::vector<double>{});
+    // The block then declares nothing, as it should; say why beside it.
+    if (const auto* ref = zevk::reference::find(name)) {
+        if (auto problem = zevk::reference::countProblem(*ref, texts.size())) std::cerr << "zevk: " << *problem << "\n";
+    }
     if (asJson) {
         json out = json::array();
         for (double v : sizes) out.push_back(jsonNumber(v));
@@ -189,8 +193,11 @@ int run(int argc, char** argv) {
     app.fallthrough();
     // Paths such as /tmp/model.json are arguments, not "/option"s, on every system.
     app.allow_windows_style_options(false);
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return "zevk: " + std::string(e.what()) + " (see zevk --help)\n";
+    // A subcommand's mistake points at that subcommand's own help.
+    app.failure_message([](const CLI::App* a, const CLI::Error& e) {
+        std::string help = "zevk";
+        for (const CLI::App* sub : a->get_subcommands()) help += " " + sub->get_name();
+        return "zevk: " + std::string(e.what()) + " (see " + help + " --help)\n";
     });
     std::string blockDir = Deliverable::defaultDirectory().string();
     app.add_option("--blocks", blockDir, "Folder of the deliverables")->capture_default_str();

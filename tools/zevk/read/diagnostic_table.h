@@ -34,7 +34,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Split the model, or compile it on a machine with more memory.")                                             \
     X(notAModel, Error, Fixed, Reader, "a model is a JSON object with \"name\", \"blocks\" and \"lines\"",          \
       "Write the model as one JSON object; see docs/model-format.md.")                                             \
-    X(unknownKey, Error, Fixed, Reader, "unknown key \"{1}\" (expected {2})",                                      \
+    X(unknownKey, Error, Fixed, Reader, "unknown key \"{1}\" (expected {2}){3}",                                   \
       "Remove the key or correct its spelling to one of those listed.")                                            \
     X(missingKey, Error, Fixed, Reader, "missing \"{1}\"", "Add the key; see docs/model-format.md.")              \
     X(notText, Error, Fixed, Reader, "\"{1}\" must be text", "Write the value as a JSON string.")                 \
@@ -74,7 +74,8 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(fixedSeverity, Error, Fixed, Reader,                                                                         \
       "the severity of \"{1}\" cannot be set: it is always {2}; a model may set {3}",                              \
       "Remove the key: a reader's or a block's error cannot be turned down.")                                      \
-    X(badSeverity, Error, Fixed, Reader, "the check \"{1}\" is set to \"error\", \"warning\" or \"none\"",         \
+    X(badSeverity, Error, Fixed, Reader,                                                                           \
+      "the check \"{1}\" is set to {2}, which is not one of \"error\", \"warning\" or \"none\"",                   \
       "Set the check to \"error\", \"warning\" or \"none\".")                                                      \
     X(blocksNotArray, Error, Fixed, Reader, "\"blocks\" must be an array of block instances",                      \
       "Give \"blocks\" as an array of {\"name\", \"block\", \"params\"} objects.")                                 \
@@ -90,7 +91,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(taskNotText, Error, Fixed, Reader,                                                                           \
       "\"task\" must name the instance whose function-call output runs this block",                                \
       "Give \"task\" as the name of an instance.")                                                                 \
-    X(noSuchInstance, Error, Fixed, Reader, "no instance named \"{1}\"",                                           \
+    X(noSuchInstance, Error, Fixed, Reader, "no instance named \"{1}\"{2}",                                        \
       "Name an instance of the model's \"blocks\".")                                                               \
     X(ownTask, Error, Fixed, Reader, "an instance cannot run in its own task",                                     \
       "Name another instance as \"task\".")                                                                        \

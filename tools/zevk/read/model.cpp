@@ -290,6 +290,23 @@ private:
         e_.problems.push_back(std::move(p));
     }
 
+    // "; did you mean "X"?" for the nearest candidate, or nothing.
+    static std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates) {
+        const std::string guess = closestName(std::string(name), candidates);
+        return guess.empty() ? "" : "; did you mean \"" + guess + "\"?";
+    }
+
+    // The instance names, to suggest one; past a size the search would cost
+    // more than the hint is worth.
+    std::string didYouMeanInstance(std::string_view name) const {
+        if (names_.size() > 10000) return "";
+        std::vector<std::string> all;
+        all.reserve(names_.size());
+        for (const auto& entry : names_) all.emplace_back(entry.first);
+        std::sort(all.begin(), all.end());  // ties go the same way every time
+        return didYouMean(name, all);
+    }
+
     static bool plainName(std::string_view s) {
         for (char ch : s) {
             const auto c = static_cast<unsigned char>(ch);
@@ -309,7 +326,8 @@ private:
                 for (const std::string_view a : allowed) {
                     list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
                 }
-                problem(pointer + "/" + escapeToken(key), DiagId::unknownKey, {key, list});
+                problem(pointer + "/" + escapeToken(key), DiagId::unknownKey,
+                        {key, list, didYouMean(key, std::vector<std::string>(allowed.begin(), allowed.end()))});
             }
         });
     }
@@ -492,12 +510,12 @@ private:
             }
             const DiagnosticKind* kind = findDiagnosticKind(key);
             if (!kind) {
-                const std::string guess = closestName(key, settable);
-                problem(p, DiagId::unknownDiagnostic, {key, names, guess.empty() ? "" : "; did you mean \"" + guess + "\"?"});
+                problem(p, DiagId::unknownDiagnostic, {key, names, didYouMean(key, settable)});
             } else if (kind->adjust != Adjust::Settable) {
                 problem(p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
             } else if (!v.isString() || (v.str() != "error" && v.str() != "warning" && v.str() != "none")) {
-                problem(p, DiagId::badSeverity, {key});
+                problem(p, DiagId::badSeverity,
+                        {key, v.isString() ? "\"" + std::string(v.str()) + "\"" : v.isNumber() ? v.dump() : "a value that is not text"});
             } else {
                 m_.diagnostics[key] = std::string(v.str());
             }
@@ -557,7 +575,7 @@ private:
             }
             auto it = names_.find(*t);
             if (it == names_.end()) {
-                problem(p, DiagId::noSuchInstance, {*t});
+                problem(p, DiagId::noSuchInstance, {*t, didYouMeanInstance(*t)});
             } else if (it->second == self) {
                 problem(p, DiagId::ownTask);
             } else {
@@ -624,7 +642,7 @@ private:
         }
         auto it = names_.find(s.substr(0, colon));
         if (it == names_.end()) {
-            problem(pointer(), DiagId::noSuchInstance, {s.substr(0, colon)});
+            problem(pointer(), DiagId::noSuchInstance, {s.substr(0, colon), didYouMeanInstance(s.substr(0, colon))});
             return false;
         }
         out->block = it->second;
@@ -688,7 +706,12 @@ std::pair<int, int> SourceMap::position(size_t offset) const {
     }
     offset = std::min(offset, text_.size());
     const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
-    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it) + 1};
+    // Columns count code points, as editors and the SARIF log's columnKind
+    // do: UTF-8 continuation bytes add nothing.
+    const auto continuation = std::count_if(text_.begin() + static_cast<std::ptrdiff_t>(*it),
+                                            text_.begin() + static_cast<std::ptrdiff_t>(offset),
+                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it - static_cast<size_t>(continuation)) + 1};
 }
 
 std::pair<int, int> SourceMap::locate(const std::string& pointer) const {

@@ -48,7 +48,7 @@ public:
     // value that encloses it; {0, 0} when unknown.
     std::pair<int, int> locate(const std::string& pointer) const;
     int lineOf(const std::string& pointer) const { return locate(pointer).first; }
-    // 1-based line and column of a 0-based byte offset.
+    // 1-based line and column (in code points) of a 0-based byte offset.
     std::pair<int, int> position(size_t offset) const;
 
 private:

@@ -200,8 +200,8 @@ std::string exampleCall(const Block& b) {
 std::optional<std::string> countProblem(const Block& b, size_t given) {
     size_t expected = b.parameters.size();
     if (b.anyParameterCount || given == expected) return std::nullopt;
-    std::string out = str(b.name) + " takes " + std::to_string(expected) + " parameters, given " +
-                      std::to_string(given);
+    std::string out = str(b.name) + " takes " + std::to_string(expected) + (expected == 1 ? " parameter" : " parameters") +
+                      ", given " + std::to_string(given);
     if (given < expected) {
         out += "; missing:";
         for (size_t i = given; i < expected; ++i) out += (i > given ? ", " : " ") + str(b.parameters[i].name);

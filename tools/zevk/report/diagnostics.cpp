@@ -1,5 +1,8 @@
 #include "tools/zevk/report/diagnostics.h"
 
+#include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,13 +90,45 @@ json sarifRules(const json& diagnostics, std::vector<int>& index) {
 
 }  // namespace
 
+namespace {
+
+// A folder as a file URI ending in '/', its bytes percent-encoded where a
+// URI needs it.
+std::string folderUri(const std::filesystem::path& dir) {
+    std::string path = dir.generic_string();
+    if (path.empty() || path.front() != '/') path.insert(0, "/");
+    if (path.back() != '/') path += '/';
+    std::string uri = "file://";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || std::strchr("/-._~:", ch)) {
+            uri += ch;
+        } else {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
 json sarifLog(const json& compiled) {
     const std::string file = compiled["file"].get<std::string>();
+    // A relative file name is resolved against the folder zevk ran in.
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    const bool based = !ec && file != "<stdin>";
+    json artifact{{"uri", file}};
+    if (based) artifact["uriBaseId"] = "SRCROOT";
     std::vector<int> ruleIndex;
     json rules = sarifRules(compiled["diagnostics"], ruleIndex);
     json results = json::array();
     for (const auto& d : compiled["diagnostics"]) {
-        json physical{{"artifactLocation", {{"uri", file}, {"index", 0}}}};
+        json physical{{"artifactLocation", artifact}};
+        physical["artifactLocation"]["index"] = 0;
         if (const int line = number(d, "line"); line > 0) {
             physical["region"] = {{"startLine", line}};
             if (const int column = number(d, "column"); column > 0) physical["region"]["startColumn"] = column;
@@ -116,7 +151,9 @@ json sarifLog(const json& compiled) {
     }
     json run;
     run["tool"]["driver"] = {{"name", "zevk"}, {"version", ZEVK_VERSION}, {"rules", std::move(rules)}};
-    run["artifacts"] = json::array({{{"location", {{"uri", file}}}}});
+    run["artifacts"] = json::array({{{"location", artifact}}});
+    run["columnKind"] = "unicodeCodePoints";
+    if (based) run["originalUriBaseIds"] = {{"SRCROOT", {{"uri", folderUri(here)}}}};
     run["invocations"] = json::array({{{"executionSuccessful", compiled["status"] != "unreadable"}}});
     run["results"] = std::move(results);
     return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
