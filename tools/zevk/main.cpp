@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "tools/zevk/compile_command.h"
 #include "tools/zevk/read/literal.h"
+#include "tools/zevk/read/model.h"
 #include "tools/zevk/reference/reference.h"
 #include "tools/zevk/report/describe_report.h"
 #include "tools/zevk/read/script.h"
@@ -44,6 +45,7 @@ std::vector<ArrayPtr> parseParams(const std::vector<std::string>& texts) {
 }
 
 std::unique_ptr<Deliverable> loadBlock(const std::string& dir, const std::string& name) {
+    if (!isBlockName(name)) throw BadArgument{badBlockName(name)};
     std::string error;
     auto block = Deliverable::load(dir, name, &error);
     if (!block) throw BadArgument{blockLoadError(dir, name, error)};

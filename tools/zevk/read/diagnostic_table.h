@@ -116,7 +116,10 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Simplify the expression; the limit keeps a hostile model from running forever.")                            \
     X(tooManyErrors, Error, Fixed, Reader, "too many errors: {1} more not shown",                                  \
       "Correct the errors shown first; the rest are often their consequences.")                                    \
-    X(badBlockName, Error, Fixed, Reader, "block name \"{1}\" {2}", "Rename the block in the model.")               \
+    X(badBlockName, Error, Fixed, Reader,                                                                          \
+      "\"{1}\" is not a block name (a letter, then letters, digits or '_'); blocks are looked up by name in the "  \
+      "blocks folder only",                                                                                        \
+      "Name a deliverable as `zevk blocks` lists them, and give its folder with --blocks.")                        \
     X(duplicateKey, Error, Fixed, Reader, "key \"{1}\" is given twice{2}",                                         \
       "Keep one of the two; which one is meant cannot be told.")                                                   \
     X(unresolvedLink, Warning, Settable, Reader, "the library link \"{1}\" is not resolved{2}",                    \

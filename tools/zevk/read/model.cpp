@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/host.h"
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/lean_json.h"
 #include "tools/zevk/read/suggest.h"
@@ -405,7 +406,7 @@ private:
     }
 
     // A MATLAB identifier, spelt like a deliverable.
-    static bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
+    static bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
 
     // The value of a variable, evaluated once, nesting depth levels at most;
     // throws LiteralError for one that is under evaluation (a cycle) or
@@ -556,7 +557,7 @@ private:
                 }
             }
             if (auto d = member(b, p, "block", true)) {
-                if (!d->isString() || !blockName(d->str())) {
+                if (!d->isString() || !isBlockName(d->str())) {
                     problem(p + "/block", DiagId::badBlockField);
                 } else {
                     mb.block = d->str();
@@ -582,16 +583,6 @@ private:
                 m_.blocks[self].task = it->second;
             }
         }
-    }
-
-    static bool blockName(std::string_view s) {
-        // ASCII only, as the C locale's isalpha and isalnum.
-        auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-        if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
-        for (const char c : s) {
-            if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
-        }
-        return true;
     }
 
     // The parameters of the instance at block.
@@ -696,6 +687,20 @@ private:
 };
 
 }  // namespace
+
+bool isBlockName(std::string_view s) {
+    // ASCII only, as the C locale's isalpha and isalnum.
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+    for (const char c : s) {
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
+std::string badBlockName(std::string_view block) {
+    return diagnosticText(DiagId::badBlockName, {host::printableText(block)});
+}
 
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (lineStarts_.empty()) {
