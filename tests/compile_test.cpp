@@ -547,6 +547,15 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
          2, "no instance named \"adc2\"; did you mean \"adc1\"?"},
         {"{\"name\": \"m\",\n \"fixedStep\": 0, \"blocks\": []}", 2, "\"fixedStep\" must be a positive number"},
         {"{\"name\": \"m\",\n \"fixedStep\": \"Ts\", \"blocks\": []}", 2, "\"fixedStep\": unknown variable 'Ts'"},
+        // A key given twice, at any depth: neither may silently win.
+        {"{\"name\": \"m\", \"blocks\": [{\"name\": \"a\", \"block\": \"ZEVK_Reset\"}],\n \"blocks\": []}", 2,
+         "f.json:2:2: \"blocks\" given twice; first at 1:15"},
+        {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\", \"name\": \"b\"}]}", 2,
+         "f.json:2:39: \"name\" given twice; first at 2:3"},
+        {"{\"name\": \"m\", \"variables\": {\"x\": {\"y\": 1,\n \"y\": 2}}, \"blocks\": []}", 2, "\"y\" given twice"},
+        {"\xEF\xBB\xBF{\"name\": \"m\", \"blocks\": [],\n \"lines\": [], \"lines\": []}", 2,
+         "f.json:2:15: \"lines\" given twice; first at 2:2"},
+        {"{\"name\": \"m\", \"blocks\": []}\n\x01", 2, "not valid JSON"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -560,6 +569,16 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
             EXPECT_NE(e.what().find(k.message), std::string::npos) << e.what();
             EXPECT_EQ(e.what().rfind("f.json:" + std::to_string(k.line) + ":", 0), 0u) << e.what();
         }
+    }
+}
+
+// Bytes after a zero byte are not ignored: the zero byte is the mistake.
+TEST(Compile, ZeroByteIsRefusedWhereItStands) {
+    try {
+        cli::parseModel(std::string("{\"name\": \"m\", \"blocks\": []}\n\0garbage", 36), "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(e.what(), "f.json:2:1: a NUL byte, which JSON text never holds\n");
     }
 }
 

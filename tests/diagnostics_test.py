@@ -98,6 +98,20 @@ class Diagnostics(unittest.TestCase):
                     jsonschema.validate(log, schema)
                     self.assertEqual(log["version"], "2.1.0")
                     self.assertEqual(len(log["runs"][0]["results"]) > 0, status > 0)
+            # Each result sits where the same diagnostic of --json does.
+            twice = os.path.join(tmp, "twice.json")
+            with open(twice, "w") as f:
+                f.write('{"name": "m", "blocks": [],\n  "lines": [], "lines": []}')
+            for model in ("examples/mistakes.json", bad, twice):
+                with self.subTest(model=model):
+                    results = json.loads(zevk("compile", "--format", "sarif", model).stdout)["runs"][0]["results"]
+                    diagnostics = json.loads(zevk("compile", "--json", model).stdout)["diagnostics"]
+                    self.assertEqual(len(results), len(diagnostics))
+                    for r, d in zip(results, diagnostics):
+                        region = r["locations"][0]["physicalLocation"].get("region", {})
+                        self.assertEqual((region.get("startLine"), region.get("startColumn")),
+                                         (d["line"], d["column"]), d)
+                    self.assertTrue(any(d["line"] != d["column"] for d in diagnostics))
         results = json.loads(zevk("compile", "--format", "sarif", "examples/mistakes.json").stdout)["runs"][0]["results"]
         pwm = [r for r in results if r["locations"][0].get("logicalLocations", [{}])[0].get("fullyQualifiedName") == "mistakes/pwm"]
         self.assertEqual(len(pwm), 1)
