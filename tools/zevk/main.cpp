@@ -61,7 +61,7 @@ int sizesCommand(const std::string& dir, const std::string& name, const std::vec
     CallResult r = commandLineSizes(*block, args);
     std::cout << r.printed;
     if (r.mexError) {
-        std::cerr << *r.mexError << "\n";
+        std::cerr << printableText(*r.mexError) << "\n";
         return kExitMexError;
     }
     auto sizes = r.sizes().value_or(std::vector<double>{});
@@ -100,7 +100,11 @@ int describeCommand(const std::string& dir, const std::string& name, const std::
     if (asJson) {
         std::cout << described.dump(2) << "\n";
     } else {
-        if (ref) zevk::reference::printValues(std::cout, *ref, texts);
+        if (ref) {
+            std::vector<std::string> shown;
+            for (const std::string& t : texts) shown.push_back(printableText(t));
+            zevk::reference::printValues(std::cout, *ref, shown);
+        }
         printDescription(std::cout, name, described);
     }
     return calls.front().mexError ? kExitMexError : 0;
@@ -250,7 +254,7 @@ int run(int argc, char** argv) {
                                         .size()) {
         std::string known;
         for (const auto* c : app.get_subcommands({})) known += (known.empty() ? "" : ", ") + c->get_name();
-        std::cerr << "zevk: unknown command \"" << args.command << "\" (the commands are " << known
+        std::cerr << "zevk: unknown command \"" << printableText(args.command) << "\" (the commands are " << known
                   << "; see zevk --help)\n";
         return kExitUsage;
     }
@@ -292,11 +296,11 @@ int main(int argc, char** argv) {
         }
         return status;
     } catch (const BadArgument& e) {
-        std::cerr << "zevk: " << e.message << "\n";
+        std::cerr << "zevk: " << printableText(e.message) << "\n";
     } catch (const std::bad_alloc&) {
         std::cerr << "zevk: out of memory\n";
     } catch (const std::exception& e) {
-        std::cerr << "zevk: " << e.what() << "\n";
+        std::cerr << "zevk: " << printableText(e.what()) << "\n";
     }
     return kExitUsage;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "host/host.h"
 #include "tools/zevk/read/model.h"
 
 namespace zevk::cli {
@@ -216,14 +217,17 @@ private:
 
 }  // namespace
 
+// A file name or a parser's message may hold bytes that are not UTF-8; they
+// are kept as \xHH, so that every output format can carry them.
 InputError::InputError(const std::string& f, int l, int c, const std::string& m)
-    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) + ":" + std::to_string(c) : "") + ": " + m),
-      file(f),
-      message(m),
+    : std::runtime_error(host::utf8Text(f) + (l > 0 ? ":" + std::to_string(l) + ":" + std::to_string(c) : "") + ": " +
+                         host::utf8Text(m)),
+      file(host::utf8Text(f)),
+      message(host::utf8Text(m)),
       line(l),
       column(c) {}
 
-std::string inputName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+std::string inputName(const std::string& path) { return path == "-" ? "<stdin>" : host::utf8Text(path); }
 
 std::string readInput(const std::string& path) {
     const std::string name = inputName(path);

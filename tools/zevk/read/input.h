@@ -26,7 +26,8 @@ struct InputError : std::runtime_error {
     int line = 0, column = 0;  // 1-based; 0 when the problem has no place
 };
 
-// How a path is shown in messages: "-" is "<stdin>".
+// How a path is shown in messages: "-" is "<stdin>", a byte that is not
+// UTF-8 is \xHH.
 std::string inputName(const std::string& path);
 
 // The whole text of a regular file, or of standard input for "-". Throws

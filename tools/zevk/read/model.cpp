@@ -28,6 +28,8 @@ using nlohmann::json;
 
 namespace {
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 std::string escapeToken(std::string_view key) {
     std::string out;
     for (char c : key) {
@@ -51,6 +53,7 @@ public:
     Scanner(const std::string& text, std::map<std::string, size_t>& out) : t_(text), out_(out) {}
 
     void run() {
+        if (t_.compare(0, kBom.size(), kBom) == 0) i_ = kBom.size();
         ws();
         value("", 0);
     }
@@ -704,12 +707,14 @@ std::string badBlockName(std::string_view block) {
 
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (lineStarts_.empty()) {
-        lineStarts_.push_back(0);
+        // Columns of the first line count from after a byte order mark.
+        const size_t start = text_.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
+        lineStarts_.push_back(start);
         for (size_t i = 0; i < text_.size(); ++i) {
             if (text_[i] == '\n') lineStarts_.push_back(i + 1);
         }
     }
-    offset = std::min(offset, text_.size());
+    offset = std::min(std::max(offset, lineStarts_.front()), text_.size());
     const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
     return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it) + 1};
 }
