@@ -490,6 +490,57 @@ TEST(Compile, DeepChainsOfVariablesAreBounded) {
     }
 }
 
+// Variables that grow tenfold a level: 373 bytes that would build 10^8
+// elements. Unused, they cost nothing; used, the evaluation budget stops
+// them early, naming the variables on the way.
+TEST(Compile, VariablesAreBuiltOnlyWhenUsedAndWithinABudget) {
+    std::string vars = R"("v0": "[1 1 1 1 1 1 1 1 1 1]")";
+    for (int k = 1; k <= 7; ++k) {
+        const std::string prev = "v" + std::to_string(k - 1);
+        std::string row;
+        for (int n = 0; n < 10; ++n) row += (n ? " " : "") + prev;
+        vars += ", \"v" + std::to_string(k) + "\": \"[" + row + "]\"";
+    }
+    const std::string unused = R"({"name": "m", "variables": {)" + vars + R"(}, "blocks": []})";
+    EXPECT_LT(unused.size(), 400u);
+    EXPECT_EQ(cli::parseModel(unused, "f.json").blocks.size(), 0u);
+    const std::string used = R"({"name": "m", "variables": {)" + vars +
+                             R"(}, "blocks": [{"name": "a", "block": "ZEVK_Reset", "params": ["v7"]}]})";
+    try {
+        cli::parseModel(used, "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("the evaluation budget is spent: 'v4' (100000 elements)"), std::string::npos)
+            << e.what();
+        EXPECT_NE(e.what().find("variable 'v7' has an error"), std::string::npos) << e.what();
+    }
+    // A wide value is refused as a whole, however small the file.
+    try {
+        cli::parseModel(R"({"name": "m", "variables": {"a": "[1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1]",
+            "b": "[a a a a a a a a a a a a a a a a]", "c": "[b b b b b b b b b b b b b b b b]",
+            "d": "[c c c c c c c c c c c c c c c c]", "e": "[d d d d d d d d d d d d d d d d d]"},
+            "blocks": [{"name": "a", "block": "ZEVK_Reset", "params": ["e"]}]})" + std::string(1 << 20, ' '),
+                        "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("variable 'e': the value has 1114112 elements"), std::string::npos) << e.what();
+    }
+    // Unused variables are still checked for unknown names and cycles.
+    try {
+        cli::parseModel(R"({"name": "m", "variables": {"a": "[b 1]", "b": "c", "c": "2*a", "d": "x + 1"},
+                            "blocks": []})",
+                        "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("/variables/c: variable 'c': variables refer to each other in a cycle: a -> b -> c -> a "
+                                "at character 3 of \"2*a\""),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(e.what().find("/variables/d: variable 'd': unknown variable 'x' at character 1"), std::string::npos)
+            << e.what();
+    }
+}
+
 // Not models: each problem with its line (and column).
 TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
     struct Case {
@@ -525,7 +576,7 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
          2, "/blocks/0/params/0: parameter 0 of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\""},
         {"{\"name\": \"m\", \"variables\": {\n \"A\": \"B\", \"B\": \"2*A\"}, \"blocks\": []}", 2,
          "/variables/B: variable 'B': variables refer to each other in a cycle: A -> B -> A"},
-        {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"blocks\": []}", 2,
+        {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"fixedStep\": \"Ts\", \"blocks\": []}", 2,
          "variable 'Ts': '/' gives a result that is not finite (Inf)"},
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},

@@ -112,8 +112,9 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Write the line as a JSON object.")                                                                          \
     X(emptyTo, Error, Fixed, Reader, "\"to\" lists at least one input", "List the inputs the line drives.")        \
     /* Readers of saved platform models, and limits on what a reader evaluates. */                                 \
-    X(evaluationBudget, Error, Fixed, Reader, "{1}: evaluating it takes more than {2} steps",                      \
-      "Simplify the expression; the limit keeps a hostile model from running forever.")                            \
+    X(evaluationBudget, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"",                            \
+      "Build smaller values: a value holds at most 2^20 elements, and what a file's expressions build together "   \
+      "is bounded by the file's size, so that a short file cannot take the machine's memory.")                    \
     X(tooManyErrors, Error, Fixed, Reader, "too many errors: {1} more not shown",                                  \
       "Correct the errors shown first; the rest are often their consequences.")                                    \
     X(badBlockName, Error, Fixed, Reader,                                                                          \

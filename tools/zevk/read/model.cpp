@@ -257,7 +257,8 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 template <typename Value>
 class Reader {
 public:
-    Reader(Model& model, ModelError& error) : m_(model), e_(error) {}
+    Reader(Model& model, ModelError& error, size_t textBytes)
+        : m_(model), e_(error), budget_(EvaluationBudget::forFile(textBytes)) {}
 
     void read(const Value& doc) {
         if (!doc.isObject()) {
@@ -399,13 +400,62 @@ private:
             }
             vars_[std::string(key)].definition = v;
         });
-        for (auto& [name, v] : vars_) {
+        // A value is built only when something uses it; what each variable
+        // names is checked here, for all of them.
+        for (auto& [name, v] : vars_) checkNames(name, v);
+    }
+
+    // Every name the variable's text uses must be a variable, and none may
+    // lead back to it; a variable that fails is marked so, once.
+    void checkNames(const std::string& name, Variable& v) {
+        if (v.state != Variable::Pending) return;
+        if (!v.definition.isString()) {
+            // A number, or a value of the wrong kind to report: nothing to build.
             try {
                 value(name, kMaxLiteralDepth);
             } catch (const LiteralError&) {
-                // already a problem of its own
             }
+            return;
         }
+        v.state = Variable::Evaluating;
+        evaluating_.push_back(name);
+        const std::string_view text = v.definition.str();
+        if (evaluating_.size() > static_cast<size_t>(kMaxLiteralDepth)) {
+            literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
+                           "variables refer to each other nested too deeply", 0, text);
+            v.state = Variable::Failed;
+        }
+        for (const auto& [used, at] : namesIn(text)) {
+            if (v.state == Variable::Failed) break;
+            auto it = vars_.find(std::string(used));
+            std::string message;
+            if (it == vars_.end()) {
+                message = "unknown variable '" + std::string(used) + "'";
+            } else if (it->second.state == Variable::Evaluating) {
+                message = cycle(std::string(used));
+            } else {
+                checkNames(it->first, it->second);
+                if (it->second.state != Variable::Failed) continue;
+                message = "variable '" + it->first + "' has an error";
+            }
+            literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
+                           message, at, text);
+            v.state = Variable::Failed;
+            break;
+        }
+        evaluating_.pop_back();
+        if (v.state == Variable::Evaluating) v.state = Variable::Pending;
+    }
+
+    // The variables under evaluation from name on, back to name.
+    std::string cycle(const std::string& name) const {
+        std::string text;
+        bool on = false;
+        for (const std::string& s : evaluating_) {
+            on = on || s == name;
+            if (on) text += s + " -> ";
+        }
+        return "variables refer to each other in a cycle: " + text + name;
     }
 
     // A MATLAB identifier, spelt like a deliverable.
@@ -420,15 +470,7 @@ private:
         Variable& v = it->second;
         if (v.state == Variable::Done) return m_.variables.at(name).get();
         if (v.state == Variable::Failed) throw LiteralError{0, "variable '" + name + "' has an error"};
-        if (v.state == Variable::Evaluating) {
-            std::string cycle;
-            bool on = false;
-            for (const std::string& s : evaluating_) {
-                on = on || s == name;
-                if (on) cycle += s + " -> ";
-            }
-            throw LiteralError{0, "variables refer to each other in a cycle: " + cycle + name};
-        }
+        if (v.state == Variable::Evaluating) throw LiteralError{0, cycle(name)};
         v.state = Variable::Evaluating;
         evaluating_.push_back(name);
         SharedArray a = evaluate(v.definition, depth, [&name] {
@@ -471,13 +513,17 @@ private:
                 named = true;
                 return value(std::string(n), depthLeft);
             },
-            depth);
+            depth, &budget_);
         if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
         if (!a) {
-            Where w = where();
-            problem(w.pointer, DiagId::badExpression, {w.what, error.message, std::to_string(error.position + 1), text});
+            literalProblem(where(), error.overBudget ? DiagId::evaluationBudget : DiagId::badExpression, error.message,
+                           error.position, text);
         }
         return a;
+    }
+
+    void literalProblem(const Where& w, DiagId id, const std::string& message, size_t position, std::string_view text) {
+        problem(w.pointer, id, {w.what, message, std::to_string(position + 1), text});
     }
 
     void fixedStep(const Value& v) {
@@ -684,6 +730,7 @@ private:
     ModelError& e_;
     TextMap<size_t> names_;
     std::map<std::string, Variable> vars_;
+    EvaluationBudget budget_;
     std::vector<std::string> evaluating_;
     static constexpr size_t kMaxRemembered = 4096;
     TextMap<SharedArray> literals_;  // text of a literal naming no variable: its value
@@ -773,7 +820,7 @@ Model parseModel(std::string text, std::string file) {
         } catch (const std::bad_alloc&) {
         }
         if (leanRead) {
-            Reader<LeanValue>(model, error).read(lean.root());
+            Reader<LeanValue>(model, error, text.size()).read(lean.root());
         } else {
             // Text the lean reader refuses takes the long way, which also
             // words the error when it is not JSON.
@@ -783,7 +830,7 @@ Model parseModel(std::string text, std::string file) {
             } catch (const InputError& e) {
                 throw unreadable(e);
             }
-            Reader<DomValue>(model, error).read(DomValue(&doc));
+            Reader<DomValue>(model, error, text.size()).read(DomValue(&doc));
         }
     }
     model.source = SourceMap(std::move(text));
