@@ -121,7 +121,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "\"{1}\" is not a block name (a letter, then letters, digits or '_'); blocks are looked up by name in the "  \
       "blocks folder only",                                                                                        \
       "Name a deliverable as `zevk blocks` lists them, and give its folder with --blocks.")                        \
-    X(duplicateKey, Error, Fixed, Reader, "key \"{1}\" is given twice{2}",                                         \
+    X(duplicateKey, Error, Fixed, Reader, "{1} given twice; first at {2}",                                         \
       "Keep one of the two; which one is meant cannot be told.")                                                   \
     X(unresolvedLink, Warning, Settable, Reader, "the library link \"{1}\" is not resolved{2}",                    \
       "Make the library available, or break the link in the model.")                                               \

@@ -104,6 +104,7 @@ public:
     struct Stop {
         size_t offset = 0;
         std::string message;
+        DiagId id = DiagId::unreadableFile;
     };
     std::optional<Stop> stop;
     json root;
@@ -127,8 +128,10 @@ public:
         auto& keys = keys_.back();
         if (auto [it, fresh] = keys.emplace(k, at); !fresh) {
             auto [line, column] = SourceMap(text_).position(it->second);
-            return halt(at, json(k).dump() + " given twice; first at " + std::to_string(line) + ":" +
-                                std::to_string(column));
+            return halt(at,
+                        diagnosticText(DiagId::duplicateKey,
+                                       {json(k).dump(), std::to_string(line) + ":" + std::to_string(column)}),
+                        DiagId::duplicateKey);
         }
         member_ = &(*open_.back())[k];
         return true;
@@ -155,8 +158,8 @@ public:
     }
 
 private:
-    bool halt(size_t offset, std::string message) {
-        stop = Stop{offset, std::move(message)};
+    bool halt(size_t offset, std::string message, DiagId id = DiagId::unreadableFile) {
+        stop = Stop{offset, std::move(message), id};
         return false;
     }
 
@@ -219,13 +222,14 @@ private:
 
 // A file name or a parser's message may hold bytes that are not UTF-8; they
 // are kept as \xHH, so that every output format can carry them.
-InputError::InputError(const std::string& f, int l, int c, const std::string& m)
+InputError::InputError(const std::string& f, int l, int c, const std::string& m, DiagId i)
     : std::runtime_error(host::utf8Text(f) + (l > 0 ? ":" + std::to_string(l) + ":" + std::to_string(c) : "") + ": " +
                          host::utf8Text(m)),
       file(host::utf8Text(f)),
       message(host::utf8Text(m)),
       line(l),
-      column(c) {}
+      column(c),
+      id(i) {}
 
 std::string inputName(const std::string& path) { return path == "-" ? "<stdin>" : host::utf8Text(path); }
 
@@ -244,9 +248,9 @@ std::string readInput(const std::string& path) {
 }
 
 json parseJsonText(const std::string& text, const std::string& file, bool allowComments) {
-    auto at = [&](size_t offset, const std::string& message) {
+    auto at = [&](size_t offset, const std::string& message, DiagId id = DiagId::unreadableFile) {
         auto [line, column] = SourceMap(text).position(offset);
-        return InputError(file, line, column, message);
+        return InputError(file, line, column, message, id);
     };
     // The JSON lexer takes a zero byte for the end of the text and would
     // ignore what follows it.
@@ -261,7 +265,7 @@ json parseJsonText(const std::string& text, const std::string& file, bool allowC
         const Cursor first{text.data(), &read}, last{text.data() + text.size(), &read};
         if (!json::sax_parse(first, last, &builder, json::input_format_t::json, true, allowComments)) {
             const Builder::Stop& stop = *builder.stop;
-            throw at(stop.offset, stop.message);
+            throw at(stop.offset, stop.message, stop.id);
         }
         return std::move(builder.root);
     } catch (const std::bad_alloc&) {

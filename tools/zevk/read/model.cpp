@@ -801,7 +801,7 @@ namespace {
 ModelError unreadable(const InputError& e) {
     ModelError error;
     error.file = e.file;
-    error.problems.push_back({"", e.line, e.column, e.message});
+    error.problems.push_back({"", e.line, e.column, e.message, e.id});
     return error;
 }
 
