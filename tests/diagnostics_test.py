@@ -168,6 +168,14 @@ class Diagnostics(unittest.TestCase):
                     self.assertEqual(doc["diagnostics"][0]["pointer"], "/diagnostics/" + key)
                     self.assertIn(needle, json.dumps(doc["diagnostics"][0]["message"]))
 
+    def test_outputs_alike_run_to_run(self):
+        # Instance names are hashed with a seed drawn each run; nothing written may depend on it.
+        for args in (["examples/mistakes.json"], ["--json", "examples/mistakes_checks.json"],
+                     ["--format", "sarif", "examples/mistakes.json"]):
+            with self.subTest(args=args):
+                first, second = zevk("compile", *args), zevk("compile", *args)
+                self.assertEqual((first.stdout, first.stderr), (second.stdout, second.stderr))
+
     def test_hostile_text(self):
         """Bytes that are not UTF-8 still give both documents; positions after a
         byte order mark are those of the same file without it; user text shows

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -215,13 +217,25 @@ private:
 std::string takeText(const DomValue& v) { return v.takeText(); }
 std::string_view takeText(const LeanValue& v) { return v.str(); }
 
+// A seed drawn once a run, so that names in a file cannot be chosen to land
+// in one bucket of the tables below. Nothing iterates those tables, so no
+// output depends on it.
+std::uint64_t hashSeed() {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device() ^
+               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }();
+    return seed;
+}
+
 // Hashes std::string keys so that a std::string_view finds them too. The
 // keys are short names and literals; mixing in eight bytes at a time, inline,
 // is quicker than the library's hash on them.
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const {
-        std::uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
+        std::uint64_t h = hashSeed() ^ s.size();
         auto mix = [&h](std::uint64_t w) {
             h = (h ^ w) * 0xFF51AFD7ED558CCDu;
             h ^= h >> 32;
@@ -237,6 +251,11 @@ struct TextHash {
             for (size_t k = i; k < s.size(); ++k) w = w << 8 | static_cast<unsigned char>(s[k]);
             mix(w);
         }
+        // The bucket is taken from the low bits: every bit of the seed and
+        // the text reaches them.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53u;
+        h ^= h >> 33;
         return static_cast<size_t>(h);
     }
 };
