@@ -709,6 +709,55 @@ TEST(Compile, ModelMayNameItsSchema) {
     EXPECT_THROW(cli::parseModel(R"({"$schema": 1, "name": "m", "blocks": []})"), ModelError);
 }
 
+// A flood of mistakes: past the error limit the reader stops, and the
+// compile counts every diagnostic but writes only the first ones, in every
+// format; a limit of 0 keeps them all.
+TEST(Compile, ErrorLimitStopsTheFlood) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zevk_limit_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string keys, resets;
+    for (int k = 0; k < 100; ++k) {
+        keys += ", \"k" + std::to_string(k) + "\": 1";
+        resets += std::string(k ? ", " : "") + "{\"name\": \"r" + std::to_string(k) +
+                  "\", \"block\": \"ZEVK_Reset\", \"params\": [\"0.1\"]}";
+    }
+    const std::string unknown = (dir / "keys.json").string(), open = (dir / "open.json").string();
+    std::ofstream(unknown) << R"({"name": "m", "blocks": [])" + keys + "}";
+    std::ofstream(open) << R"({"name": "m", "blocks": [)" + resets + "]}";
+    auto errorLines = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find(": error: ", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, unknown, cli::OutputFormat::Text, out, err, {}, false, 5), 2);
+    EXPECT_EQ(errorLines(err.str()), 6u) << err.str();
+    EXPECT_NE(err.str().find("too many errors: stopped reading after 5 errors"), std::string::npos) << err.str();
+    err.str("");
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, unknown, cli::OutputFormat::Text, out, err, {}, false, 0), 2);
+    EXPECT_EQ(errorLines(err.str()), 100u);
+
+    err.str("");
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, open, cli::OutputFormat::Text, out, err, {}, false, 10), 1);
+    EXPECT_EQ(errorLines(err.str()), 11u) << err.str();
+    EXPECT_NE(err.str().find("too many errors: stopped printing after 10 errors; 90 more not shown"),
+              std::string::npos)
+        << err.str();
+    for (const auto format : {cli::OutputFormat::Json, cli::OutputFormat::Sarif}) {
+        for (const size_t limit : {size_t{10}, size_t{0}}) {
+            std::ostringstream doc;
+            EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, open, format, doc, err, {}, false, limit), 1);
+            const json j = json::parse(doc.str());
+            const json& list = format == cli::OutputFormat::Json ? j["diagnostics"] : j["runs"][0]["results"];
+            EXPECT_EQ(list.size(), limit ? 11u : 100u);
+            if (format == cli::OutputFormat::Json) {
+                EXPECT_EQ(j["errors"], 100);
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // The shipped examples: clean ones compile without a diagnostic, every
 // instance of the mistakes models whose description starts with BUG is
 // reported and no other, and together they use every block.

@@ -243,6 +243,10 @@ int run(int argc, char** argv) {
         ->capture_default_str();
     bool warningsAsErrors = false;
     compile->add_flag("--warnings-as-errors", warningsAsErrors, "Exit 1 also when the model has only warnings");
+    size_t errorLimit = kDefaultErrorLimit;
+    compile->add_option("--error-limit", errorLimit,
+                        "Stop reading, and writing diagnostics, after N errors (0: keep every one, in every format)")
+        ->capture_default_str();
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
@@ -277,7 +281,7 @@ int run(int argc, char** argv) {
         const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
                                : format == "sarif"        ? OutputFormat::Sarif
                                                           : OutputFormat::Text;
-        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors);
+        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors, errorLimit);
     }
     return kExitUsage;
 }

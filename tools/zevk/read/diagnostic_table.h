@@ -115,7 +115,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(evaluationBudget, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"",                            \
       "Build smaller values: a value holds at most 2^20 elements, and what a file's expressions build together "   \
       "is bounded by the file's size, so that a short file cannot take the machine's memory.")                    \
-    X(tooManyErrors, Error, Fixed, Reader, "too many errors: {1} more not shown",                                  \
+    X(tooManyErrors, Error, Fixed, Reader, "too many errors: stopped {1} after {2} errors{3}",                     \
       "Correct the errors shown first; the rest are often their consequences.")                                    \
     X(badBlockName, Error, Fixed, Reader,                                                                          \
       "\"{1}\" is not a block name (a letter, then letters, digits or '_'); blocks are looked up by name in the "  \

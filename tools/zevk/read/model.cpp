@@ -276,10 +276,24 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 template <typename Value>
 class Reader {
 public:
-    Reader(Model& model, ModelError& error, size_t textBytes)
-        : m_(model), e_(error), budget_(EvaluationBudget::forFile(textBytes)) {}
+    Reader(Model& model, ModelError& error, size_t textBytes, size_t errorLimit)
+        : m_(model), e_(error), budget_(EvaluationBudget::forFile(textBytes)), errorLimit_(errorLimit) {}
 
+    // Reads the document; once the error limit is reached, stops and says so.
     void read(const Value& doc) {
+        try {
+            readModel(doc);
+        } catch (const StopReading&) {
+            e_.problems.push_back({"", 0, 0,
+                                   diagnosticText(DiagId::tooManyErrors, {"reading", std::to_string(errorLimit_), ""}),
+                                   DiagId::tooManyErrors});
+        }
+    }
+
+private:
+    struct StopReading {};
+
+    void readModel(const Value& doc) {
         if (!doc.isObject()) {
             problem("", DiagId::notAModel);
             return;
@@ -312,6 +326,7 @@ private:
         p.id = id;
         p.message = diagnosticText(id, args);
         e_.problems.push_back(std::move(p));
+        if (errorLimit_ > 0 && e_.problems.size() >= errorLimit_) throw StopReading{};
     }
 
     // "; did you mean "X"?" for the nearest candidate, or nothing.
@@ -750,6 +765,7 @@ private:
     TextMap<size_t> names_;
     std::map<std::string, Variable> vars_;
     EvaluationBudget budget_;
+    size_t errorLimit_ = 0;
     std::vector<std::string> evaluating_;
     static constexpr size_t kMaxRemembered = 4096;
     TextMap<SharedArray> literals_;  // text of a literal naming no variable: its value
@@ -826,7 +842,7 @@ ModelError unreadable(const InputError& e) {
 
 }  // namespace
 
-Model parseModel(std::string text, std::string file) {
+Model parseModel(std::string text, std::string file, size_t errorLimit) {
     ModelError error;
     error.file = file;
     Model model;
@@ -839,7 +855,7 @@ Model parseModel(std::string text, std::string file) {
         } catch (const std::bad_alloc&) {
         }
         if (leanRead) {
-            Reader<LeanValue>(model, error, text.size()).read(lean.root());
+            Reader<LeanValue>(model, error, text.size(), errorLimit).read(lean.root());
         } else {
             // Text the lean reader refuses takes the long way, which also
             // words the error when it is not JSON.
@@ -849,7 +865,7 @@ Model parseModel(std::string text, std::string file) {
             } catch (const InputError& e) {
                 throw unreadable(e);
             }
-            Reader<DomValue>(model, error, text.size()).read(DomValue(&doc));
+            Reader<DomValue>(model, error, text.size(), errorLimit).read(DomValue(&doc));
         }
     }
     model.source = SourceMap(std::move(text));
@@ -862,14 +878,14 @@ Model parseModel(std::string text, std::string file) {
     return model;
 }
 
-Model readModel(const std::string& path) {
+Model readModel(const std::string& path, size_t errorLimit) {
     std::string text;
     try {
         text = readInput(path);
     } catch (const InputError& e) {
         throw unreadable(e);
     }
-    return parseModel(std::move(text), inputName(path));
+    return parseModel(std::move(text), inputName(path), errorLimit);
 }
 
 const char* diagnosticSeverity(const Model& model, DiagId id) {

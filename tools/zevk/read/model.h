@@ -101,8 +101,9 @@ bool isBlockName(std::string_view s);
 std::string badBlockName(std::string_view block);
 
 // Reads a model from JSON text; throws ModelError.
-Model parseModel(std::string text, std::string file = "model");
+// With an error limit, reading stops once that many problems are found.
+Model parseModel(std::string text, std::string file = "model", size_t errorLimit = 0);
 // Reads a model file; throws ModelError (also when the file cannot be read).
-Model readModel(const std::string& path);
+Model readModel(const std::string& path, size_t errorLimit = 0);
 
 }  // namespace zevk::cli
