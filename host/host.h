@@ -209,6 +209,10 @@ nlohmann::json jsonNumber(double v);
 // Text a deliverable handed over, fit for JSON: well-formed UTF-8 is kept,
 // every other byte is written as \xHH.
 std::string utf8Text(std::string_view text);
+// The same, fit for a terminal too: control characters (C0, DEL, C1) and
+// the bidirectional controls are written as \xHH or \uHHHH, so that no text
+// from a file can move the cursor, recolour the screen or reorder the line.
+std::string printableText(std::string_view text);
 // The sizes vector with the meaning of each entry.
 const char* sizesEntryName(int index);
 

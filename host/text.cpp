@@ -33,26 +33,50 @@ size_t sequenceLength(std::string_view s) {
     return length;
 }
 
-}  // namespace
+// The code point of one well-formed sequence of two to four bytes.
+unsigned codePoint(std::string_view s) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i])); };
+    unsigned code = byte(0) & (0xFF >> (s.size() + 1));
+    for (size_t i = 1; i < s.size(); ++i) code = code << 6 | (byte(i) & 0x3F);
+    return code;
+}
 
-std::string utf8Text(std::string_view text) {
+// C1 controls and the bidirectional formatting characters.
+bool isControl(unsigned code) {
+    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+// Well-formed UTF-8 with every other byte as \xHH; with escapeControls, also
+// the control characters as \xHH (below U+0080) or \uHHHH.
+std::string escaped(std::string_view text, bool escapeControls) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
+    auto hex = [&out](const char* prefix, unsigned code, int digits) {
+        out += prefix;
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+    };
     while (!text.empty()) {
         size_t n = sequenceLength(text);
-        if (n > 0) {
-            out.append(text.substr(0, n));
-        } else {
-            const auto b = static_cast<unsigned char>(text[0]);
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
+        const auto b = static_cast<unsigned char>(text[0]);
+        if (n == 0 || (escapeControls && (b < 0x20 || b == 0x7F))) {
+            hex("\\x", b, 2);
             n = 1;
+        } else if (escapeControls && n > 1 && isControl(codePoint(text.substr(0, n)))) {
+            hex("\\u", codePoint(text.substr(0, n)), 4);
+        } else {
+            out.append(text.substr(0, n));
         }
         text.remove_prefix(n);
     }
     return out;
 }
+
+}  // namespace
+
+std::string utf8Text(std::string_view text) { return escaped(text, false); }
+
+std::string printableText(std::string_view text) { return escaped(text, true); }
 
 }  // namespace zevk::host

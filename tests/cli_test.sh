@@ -138,10 +138,16 @@ printf '%s' "${model/\"0.01\"/1e400}" >big.json
 printf '{"block": "ZEVK_Reset", "calls": [{"flag": 1e999}]}' >bigflag.json
 python3 -c "print('{\"block\": \"ZEVK_Reset\", \"calls\": [{\"flag\": 0, \"x\": ' + '[' * 60000 + ']' * 60000 + '}]}')" >deep.json
 printf '%s' "$model" | iconv -f UTF-8 -t UTF-16 >utf16.json
+# A // comment ended by a bare carriage return, then deep nesting: the depth
+# is counted by the reader that builds the value, wherever comments end.
+python3 -c "print('{\"block\": \"ZEVK_Reset\", // x\r \"x\": ' + '[' * 100000 + ']' * 100000 + '}')" >crdeep.json
+printf '{"block": "ZEVK_Reset",\n "calls": [{"flag": 0, "flag": 1}]}' >twice.json
+printf '{"block": "ZEVK_Reset"}\0{"block": "../x"}' >nul.json
 mkdir -p folder.json
 for run in "compile big.json:beyond the range of a double" "run bigflag.json:beyond the range of a double" \
   "run deep.json:nested more than 512 levels" "compile utf16.json:UTF-16" "compile folder.json:is a directory" \
-  "compile no-such-model.json:no such file"; do
+  "compile no-such-model.json:no such file" "run crdeep.json:crdeep.json:1:[0-9]*: values are nested more than 512" \
+  "run twice.json:twice.json:2:24: \"flag\" given twice; first at 2:13" "run nul.json:nul.json:1:24: a NUL byte"; do
   # shellcheck disable=SC2086
   "$zevk" ${run%%:*} >/dev/null 2>err.txt
   status=$?
@@ -155,7 +161,7 @@ if [[ -e /dev/zero && "$suffix" == .mexa64 ]]; then
   check "device: exit status" 2 $?
   grep -q "not a regular file" err.txt || { echo "FAIL: device: $(cat err.txt)"; failures=$((failures + 1)); }
 fi
-rm -rf big.json bigflag.json deep.json utf16.json folder.json
+rm -rf big.json bigflag.json deep.json utf16.json folder.json crdeep.json twice.json nul.json
 
 # Output that cannot be written is a failure, not a silent success.
 if [[ -e /dev/full && "$suffix" == .mexa64 ]]; then

@@ -490,6 +490,57 @@ TEST(Compile, DeepChainsOfVariablesAreBounded) {
     }
 }
 
+// Variables that grow tenfold a level: 373 bytes that would build 10^8
+// elements. Unused, they cost nothing; used, the evaluation budget stops
+// them early, naming the variables on the way.
+TEST(Compile, VariablesAreBuiltOnlyWhenUsedAndWithinABudget) {
+    std::string vars = R"("v0": "[1 1 1 1 1 1 1 1 1 1]")";
+    for (int k = 1; k <= 7; ++k) {
+        const std::string prev = "v" + std::to_string(k - 1);
+        std::string row;
+        for (int n = 0; n < 10; ++n) row += (n ? " " : "") + prev;
+        vars += ", \"v" + std::to_string(k) + "\": \"[" + row + "]\"";
+    }
+    const std::string unused = R"({"name": "m", "variables": {)" + vars + R"(}, "blocks": []})";
+    EXPECT_LT(unused.size(), 400u);
+    EXPECT_EQ(cli::parseModel(unused, "f.json").blocks.size(), 0u);
+    const std::string used = R"({"name": "m", "variables": {)" + vars +
+                             R"(}, "blocks": [{"name": "a", "block": "ZEVK_Reset", "params": ["v7"]}]})";
+    try {
+        cli::parseModel(used, "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("the evaluation budget is spent: 'v4' (100000 elements)"), std::string::npos)
+            << e.what();
+        EXPECT_NE(e.what().find("variable 'v7' has an error"), std::string::npos) << e.what();
+    }
+    // A wide value is refused as a whole, however small the file.
+    try {
+        cli::parseModel(R"({"name": "m", "variables": {"a": "[1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1]",
+            "b": "[a a a a a a a a a a a a a a a a]", "c": "[b b b b b b b b b b b b b b b b]",
+            "d": "[c c c c c c c c c c c c c c c c]", "e": "[d d d d d d d d d d d d d d d d d]"},
+            "blocks": [{"name": "a", "block": "ZEVK_Reset", "params": ["e"]}]})" + std::string(1 << 20, ' '),
+                        "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("variable 'e': the value has 1114112 elements"), std::string::npos) << e.what();
+    }
+    // Unused variables are still checked for unknown names and cycles.
+    try {
+        cli::parseModel(R"({"name": "m", "variables": {"a": "[b 1]", "b": "c", "c": "2*a", "d": "x + 1"},
+                            "blocks": []})",
+                        "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_NE(e.what().find("/variables/c: variable 'c': variables refer to each other in a cycle: a -> b -> c -> a "
+                                "at character 3 of \"2*a\""),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(e.what().find("/variables/d: variable 'd': unknown variable 'x' at character 1"), std::string::npos)
+            << e.what();
+    }
+}
+
 // Not models: each problem with its line (and column).
 TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
     struct Case {
@@ -525,7 +576,7 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
          2, "/blocks/0/params/0: parameter 0 of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\""},
         {"{\"name\": \"m\", \"variables\": {\n \"A\": \"B\", \"B\": \"2*A\"}, \"blocks\": []}", 2,
          "/variables/B: variable 'B': variables refer to each other in a cycle: A -> B -> A"},
-        {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"blocks\": []}", 2,
+        {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"fixedStep\": \"Ts\", \"blocks\": []}", 2,
          "variable 'Ts': '/' gives a result that is not finite (Inf)"},
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
@@ -547,6 +598,15 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
          2, "no instance named \"adc2\"; did you mean \"adc1\"?"},
         {"{\"name\": \"m\",\n \"fixedStep\": 0, \"blocks\": []}", 2, "\"fixedStep\" must be a positive number"},
         {"{\"name\": \"m\",\n \"fixedStep\": \"Ts\", \"blocks\": []}", 2, "\"fixedStep\": unknown variable 'Ts'"},
+        // A key given twice, at any depth: neither may silently win.
+        {"{\"name\": \"m\", \"blocks\": [{\"name\": \"a\", \"block\": \"ZEVK_Reset\"}],\n \"blocks\": []}", 2,
+         "f.json:2:2: \"blocks\" given twice; first at 1:15"},
+        {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\", \"name\": \"b\"}]}", 2,
+         "f.json:2:39: \"name\" given twice; first at 2:3"},
+        {"{\"name\": \"m\", \"variables\": {\"x\": {\"y\": 1,\n \"y\": 2}}, \"blocks\": []}", 2, "\"y\" given twice"},
+        {"\xEF\xBB\xBF{\"name\": \"m\", \"blocks\": [],\n \"lines\": [], \"lines\": []}", 2,
+         "f.json:2:15: \"lines\" given twice; first at 2:2"},
+        {"{\"name\": \"m\", \"blocks\": []}\n\x01", 2, "not valid JSON"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
@@ -560,6 +620,16 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
             EXPECT_NE(e.what().find(k.message), std::string::npos) << e.what();
             EXPECT_EQ(e.what().rfind("f.json:" + std::to_string(k.line) + ":", 0), 0u) << e.what();
         }
+    }
+}
+
+// Bytes after a zero byte are not ignored: the zero byte is the mistake.
+TEST(Compile, ZeroByteIsRefusedWhereItStands) {
+    try {
+        cli::parseModel(std::string("{\"name\": \"m\", \"blocks\": []}\n\0garbage", 36), "f.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(e.what(), "f.json:2:1: a NUL byte, which JSON text never holds\n");
     }
 }
 
@@ -637,6 +707,55 @@ TEST(Compile, ModelMayNameItsSchema) {
     const cli::Model m = cli::parseModel(R"({"$schema": "../docs/model.schema.json", "name": "m", "blocks": []})");
     EXPECT_EQ(m.name, "m");
     EXPECT_THROW(cli::parseModel(R"({"$schema": 1, "name": "m", "blocks": []})"), ModelError);
+}
+
+// A flood of mistakes: past the error limit the reader stops, and the
+// compile counts every diagnostic but writes only the first ones, in every
+// format; a limit of 0 keeps them all.
+TEST(Compile, ErrorLimitStopsTheFlood) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zevk_limit_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string keys, resets;
+    for (int k = 0; k < 100; ++k) {
+        keys += ", \"k" + std::to_string(k) + "\": 1";
+        resets += std::string(k ? ", " : "") + "{\"name\": \"r" + std::to_string(k) +
+                  "\", \"block\": \"ZEVK_Reset\", \"params\": [\"0.1\"]}";
+    }
+    const std::string unknown = (dir / "keys.json").string(), open = (dir / "open.json").string();
+    std::ofstream(unknown) << R"({"name": "m", "blocks": [])" + keys + "}";
+    std::ofstream(open) << R"({"name": "m", "blocks": [)" + resets + "]}";
+    auto errorLines = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find(": error: ", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, unknown, cli::OutputFormat::Text, out, err, {}, false, 5), 2);
+    EXPECT_EQ(errorLines(err.str()), 6u) << err.str();
+    EXPECT_NE(err.str().find("too many errors: stopped reading after 5 errors"), std::string::npos) << err.str();
+    err.str("");
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, unknown, cli::OutputFormat::Text, out, err, {}, false, 0), 2);
+    EXPECT_EQ(errorLines(err.str()), 100u);
+
+    err.str("");
+    EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, open, cli::OutputFormat::Text, out, err, {}, false, 10), 1);
+    EXPECT_EQ(errorLines(err.str()), 11u) << err.str();
+    EXPECT_NE(err.str().find("too many errors: stopped printing after 10 errors; 90 more not shown"),
+              std::string::npos)
+        << err.str();
+    for (const auto format : {cli::OutputFormat::Json, cli::OutputFormat::Sarif}) {
+        for (const size_t limit : {size_t{10}, size_t{0}}) {
+            std::ostringstream doc;
+            EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, open, format, doc, err, {}, false, limit), 1);
+            const json j = json::parse(doc.str());
+            const json& list = format == cli::OutputFormat::Json ? j["diagnostics"] : j["runs"][0]["results"];
+            EXPECT_EQ(list.size(), limit ? 11u : 100u);
+            if (format == cli::OutputFormat::Json) {
+                EXPECT_EQ(j["errors"], 100);
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // The shipped examples: clean ones compile without a diagnostic, every

@@ -98,6 +98,20 @@ class Diagnostics(unittest.TestCase):
                     jsonschema.validate(log, schema)
                     self.assertEqual(log["version"], "2.1.0")
                     self.assertEqual(len(log["runs"][0]["results"]) > 0, status > 0)
+            # Each result sits where the same diagnostic of --json does.
+            twice = os.path.join(tmp, "twice.json")
+            with open(twice, "w") as f:
+                f.write('{"name": "m", "blocks": [],\n  "lines": [], "lines": []}')
+            for model in ("examples/mistakes.json", bad, twice):
+                with self.subTest(model=model):
+                    results = json.loads(zevk("compile", "--format", "sarif", model).stdout)["runs"][0]["results"]
+                    diagnostics = json.loads(zevk("compile", "--json", model).stdout)["diagnostics"]
+                    self.assertEqual(len(results), len(diagnostics))
+                    for r, d in zip(results, diagnostics):
+                        region = r["locations"][0]["physicalLocation"].get("region", {})
+                        self.assertEqual((region.get("startLine"), region.get("startColumn")),
+                                         (d["line"], d["column"]), d)
+                    self.assertTrue(any(d["line"] != d["column"] for d in diagnostics))
         results = json.loads(zevk("compile", "--format", "sarif", "examples/mistakes.json").stdout)["runs"][0]["results"]
         pwm = [r for r in results if r["locations"][0].get("logicalLocations", [{}])[0].get("fullyQualifiedName") == "mistakes/pwm"]
         self.assertEqual(len(pwm), 1)
@@ -173,6 +187,79 @@ class Diagnostics(unittest.TestCase):
                     doc = json.loads(r.stdout)
                     self.assertEqual(doc["diagnostics"][0]["pointer"], "/diagnostics/" + key)
                     self.assertIn(needle, json.dumps(doc["diagnostics"][0]["message"]))
+
+    def test_outputs_alike_run_to_run(self):
+        # Instance names are hashed with a seed drawn each run; nothing written may depend on it.
+        for args in (["examples/mistakes.json"], ["--json", "examples/mistakes_checks.json"],
+                     ["--format", "sarif", "examples/mistakes.json"]):
+            with self.subTest(args=args):
+                first, second = zevk("compile", *args), zevk("compile", *args)
+                self.assertEqual((first.stdout, first.stderr), (second.stdout, second.stderr))
+
+    def test_hostile_text(self):
+        """Bytes that are not UTF-8 still give both documents; positions after a
+        byte order mark are those of the same file without it; user text shows
+        control characters escaped on a terminal and is isolated in HTML."""
+        with open(SCHEMA) as f:
+            schema = json.load(f)
+        model = read("examples/mistakes.json").encode()
+        with tempfile.TemporaryDirectory() as tmp:
+            tmpb = os.fsencode(tmp)
+            files = {
+                "name": (os.path.join(tmpb, b"mistakes\xff.json"), model),
+                "content": (os.path.join(tmpb, b"content.json"), b'{"name": "m\xfe", "blocks": []}'),
+                "json suite": (os.path.join(tmpb, b"suite.json"), b'["\xed\xa0\x80"]'),
+            }
+            for what, (path, text) in files.items():
+                with open(path, "wb") as f:
+                    f.write(text)
+                with self.subTest(what=what):
+                    r = subprocess.run([ZEVK, "--blocks", BLOCKS, "compile", "--json", path], capture_output=True)
+                    self.assertIn(r.returncode, (1, 2), r.stderr)
+                    doc = json.loads(r.stdout)
+                    self.assertGreater(doc["errors"], 0)
+                    self.assertIn("\\x", doc["file"] + json.dumps(doc["diagnostics"], ensure_ascii=False))
+                    r = subprocess.run([ZEVK, "--blocks", BLOCKS, "compile", "--format", "sarif", path],
+                                       capture_output=True)
+                    jsonschema.validate(json.loads(r.stdout), schema)
+                    r = subprocess.run([ZEVK, "--blocks", BLOCKS, "compile", path], capture_output=True)
+                    self.assertIn(b"\\x", r.stderr)
+
+            plain, marked = os.path.join(tmp, "plain.json"), os.path.join(tmp, "marked.json")
+            with open(plain, "wb") as f:
+                f.write(model)
+            with open(marked, "wb") as f:
+                f.write(b"\xef\xbb\xbf" + model)
+            places = [[(d["line"], d["column"]) for d in json.loads(zevk("compile", "--json", m).stdout)["diagnostics"]]
+                      for m in (plain, marked)]
+            self.assertEqual(places[0], places[1])
+            self.assertGreater(len(places[0]), 3)
+            # A reader error on the first line, after the mark.
+            with open(marked, "wb") as f:
+                f.write(b'\xef\xbb\xbf{"name": "m", "blocks": 7}')
+            d = json.loads(zevk("compile", "--json", marked).stdout)["diagnostics"][0]
+            self.assertEqual((d["line"], d["column"]), (1, 25))
+
+            odd = os.path.join(tmp, "odd.json")
+            with open(odd, "w") as f:
+                json.dump({"name": "m", "blocks": [
+                    {"name": "a\u202eb", "block": "ZEVK_Master", "params": ["'\x1b]0;title\x07\x1b[2J\u009b'"]},
+                    {"name": "r", "block": "ZEVK_Reset", "params": ["1"]}],
+                    "lines": [{"from": "a\u202eb:0", "to": "r:0"}]}, f)
+            page = os.path.join(tmp, "odd.html")
+            r = subprocess.run([ZEVK, "--blocks", BLOCKS, "compile", odd, "--html", page], capture_output=True)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            shown = r.stdout + r.stderr
+            for raw in (b"\x1b", b"\x07", "\u009b".encode(), "\u202e".encode()):
+                self.assertNotIn(raw, shown)
+            self.assertIn(b"'\\x1B]0;title\\x07\\x1B[2J\\u009B'", r.stdout)
+            self.assertIn(b"m/a\\u202Eb (ZEVK_Master)", r.stderr)
+            with open(page, encoding="utf-8") as f:
+                html = f.read()
+            # Below the diagram, every place the name shows is isolated.
+            below = html[html.index("</svg>"):]
+            self.assertIn("<bdi>m/a\u202eb</bdi>", below)
+            self.assertEqual(below.count("a\u202eb"), len(re.findall("<bdi>[^<]*a\u202eb[^<]*</bdi>", below)))
 
 
 if __name__ == "__main__":

@@ -104,13 +104,12 @@ TEST(LeanJson, ReadsWhatNlohmannReads) {
         R"({"a": 1, "b": -0, "c": -0.0, "d": 1E5, "e": 18446744073709551615, "f": 18446744073709551616,
             "g": -9223372036854775808, "h": -9223372036854775809, "i": 1e-400, "j": 1.5e+3, "k": 2.50,
             "l": 123456789012345678901234567890, "m": 0, "n": 2147483648, "o": 1.7976931348623157e308})",
-        R"({"k": 1, "k": 2, "a": {"z": 1, "z": [3], "Z": "x"}, "B": true, "b": null, "": false, "\u00e9": 0, "e": 1})",
+        R"({"k": 2, "a": {"z": [3], "Z": "x"}, "B": true, "b": null, "": false, "\u00e9": 0, "e": 1})",
         R"({"s": "\ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t \u0041\u00e9\u20ac", "t": "x\u0000y", "u": "plain é € 😀 \u007f"})",
-        std::string("{}\0 ignored", 11),
         "{\"raw\": \"\x7f \xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF\"}",
         "\xEF\xBB\xBF {\"a\": [1, [2, [3]], {}, [], \"long string of more than eight bytes\"]} \r\n\t",
-        R"({"blocks": [{"n": 1, "n": 2}, [], "x", 3], "lines": 5, "other": [1, 2]})",
-        R"({"blocks": [1], "lines": [{"from": "a:0"}], "blocks": [{"x": {"y": [1, 2]}}, {"x": 2}]})",
+        R"({"blocks": [{"n": 1, "m": 2}, [], "x", 3], "lines": 5, "other": [1, 2]})",
+        R"({"lines": [{"from": "a:0"}], "blocks": [{"x": {"y": [1, 2]}}, {"x": 2}]})",
         // Refused by both.
         "", " ", "[1]", "\"x\"", "3", "null", "{", "}", "{\"a\"}", "{\"a\" 1}", "{\"a\": 1,}", "{,}", "{\"a\": [1,]}",
         "{\"a\": [1 2]}", "{\"a\": tru}", "{\"a\": nul}", "{\"a\": True}", "{} x", "{}{}", std::string("{\0}", 3), std::string("{\"a\": 1\0}", 9),
@@ -126,6 +125,32 @@ TEST(LeanJson, ReadsWhatNlohmannReads) {
         R"({"blocks": [{"n": 1}, {"n": ]})",
     };
     for (const std::string& text : texts) compare(text);
+}
+
+// Text nlohmann takes that a model must not be: a key given twice, at any
+// depth and however it is spelt, and anything after a zero byte.
+TEST(LeanJson, RefusesRepeatedKeysAndZeroBytes) {
+    const std::string texts[] = {
+        R"({"k": 1, "k": 2})",
+        R"({"a": {"z": 1, "z": [3]}})",
+        R"({"blocks": [{"n": 1}, {"n": 1, "n": 2}]})",
+        R"({"lines": [{"to": [{"x": {"y": 1, "y": 1}}]}]})",
+        R"({"blocks": [1], "lines": [], "blocks": []})",
+        R"({"a": {"\u0041": 1, "A": 2}})",
+        R"({"a": {"k0": 0, "k1": 1, "k2": 2, "k3": 3, "k4": 4, "k5": 5, "k6": 6, "k7": 7, "k8": 8, "k3": 9}})",
+        std::string("{}\0 ignored", 11),
+        std::string("{\"a\": 1}\0", 9),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_NO_THROW(json::parse(text));
+        LeanJson lean;
+        EXPECT_FALSE(lean.parse(text, {"blocks", "lines"}));
+    }
+    // Keys that differ only past the first byte, or by escapes that decode
+    // to different text, are distinct.
+    LeanJson lean;
+    EXPECT_TRUE(lean.parse(R"({"a": {"ab": 1, "ac": 2, "\u0061b2": 3, "a\nb": 4, "a\tb": 5}})", {}));
 }
 
 TEST(LeanJson, ReadsTheExamplesAlike) {

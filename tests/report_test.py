@@ -17,6 +17,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 ERROR_RED = "#d00000"
 WARNING_AMBER = "#ffb000"
@@ -66,8 +67,8 @@ class Dom(html.parser.HTMLParser):
                 (cls is None or cls in e["attrs"].get("class", "").split())]
 
 
-def compile_model(zevk, blocks, model, out_html):
-    run = subprocess.run([zevk, "--blocks", blocks, "compile", model, "--json", "--html", out_html],
+def compile_model(zevk, blocks, model, out_html, out_svg):
+    run = subprocess.run([zevk, "--blocks", blocks, "compile", model, "--json", "--html", out_html, "--svg", out_svg],
                          capture_output=True, text=True)
     if run.returncode not in (0, 1):
         raise SystemExit(f"{model}: zevk exited {run.returncode}: {run.stderr}")
@@ -86,6 +87,29 @@ def check_self_contained(model, page):
     for m in re.finditer(r"(\bxmlns(?::\w+)?=\")?(https?://[^\s\"'<>]*)", page):
         if not m.group(1):
             fail(model, f"an address in the page: {m.group(2)}")
+
+
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def check_svg_text(model, svg_file, compiled):
+    """The diagram parses as XML and each instance's hover text starts with its
+    name and block as written. Checked before a browser opens the page: user
+    text that escaped its markup fails here at once, with the reason, instead
+    of leaving the browser waiting on a script's dialog."""
+    try:
+        root = ElementTree.parse(svg_file).getroot()
+    except ElementTree.ParseError as e:
+        fail(model, f"the diagram is not well-formed XML: {e}")
+        return False
+    titles = {g.get("id"): "".join(g.find(SVG + "title").itertext()) for g in root.iter(SVG + "g")
+              if "instance" in g.get("class", "").split() and g.find(SVG + "title") is not None}
+    for i, b in enumerate(compiled["blocks"]):
+        want = f"{b['name']} ({b['block']})"
+        if not titles.get(f"n{i}", "").startswith(want):
+            fail(model, f"the hover text of n{i} is {titles.get(f'n{i}')!r}, not {want!r} and its details")
+            return False
+    return True
 
 
 def render(chromium, page_file, work, fragment=""):
@@ -221,9 +245,12 @@ def main():
     for model in models + [odd]:
         name = os.path.basename(model)
         page_file = os.path.join(work, os.path.splitext(name)[0] + ".html")
-        compiled = compile_model(zevk, blocks, model, page_file)
+        svg_file = os.path.join(work, os.path.splitext(name)[0] + ".svg")
+        compiled = compile_model(zevk, blocks, model, page_file, svg_file)
         with open(page_file, encoding="utf-8") as f:
             check_self_contained(name, f.read())
+        if not check_svg_text(name, svg_file, compiled):
+            continue
         status, dumped, console = render(chromium, page_file, work)
         if status != 0 or not dumped.strip():
             fail(name, f"chromium exited {status} with no page")

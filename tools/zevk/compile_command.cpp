@@ -42,10 +42,33 @@ void writeCompiledJson(std::ostream& out, const json& summary, compiler::Compile
     out << "\n  ]" << std::string_view(text).substr(at + empty.size()) << "\n";
 }
 
+// The diagnostics up to the limit-th error, then one that says how many more
+// there were; the counts in the summary stay those of the whole compile.
+void limitErrors(json& summary, size_t limit) {
+    json& list = summary["diagnostics"];
+    if (limit == 0 || !list.is_array()) return;
+    size_t errors = 0, keep = 0;
+    for (; keep < list.size(); ++keep) {
+        const json& d = list[keep];
+        if (d["severity"] == "error" && d.value("id", "") != "tooManyErrors" && errors++ == limit) break;
+    }
+    if (keep == list.size()) return;
+    const size_t held = list.size() - keep;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
+    list.push_back({{"severity", "error"},
+                    {"id", "tooManyErrors"},
+                    {"message", diagnosticText(DiagId::tooManyErrors, {"printing", std::to_string(limit),
+                                                                       "; " + std::to_string(held) + " more not shown"})},
+                    {"pointer", ""},
+                    {"line", nullptr},
+                    {"column", nullptr}});
+}
+
 }  // namespace
 
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
-                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors) {
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors,
+                   size_t errorLimit) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
@@ -57,7 +80,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
     json summary;
     try {
-        model.emplace(readModel(file));
+        model.emplace(readModel(file, errorLimit));
         compiled = std::make_unique<compiler::Compiler>(*model, options);
         compiled->compile();
         summary = compiled->summary();
@@ -70,6 +93,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
         summary = unreadableModel(
             {inputName(file), {{"", 0, 0, diagnosticText(DiagId::outOfMemory, {}), DiagId::outOfMemory}}});
     }
+    limitErrors(summary, errorLimit);
     const bool readable = summary["status"] != "unreadable";
     if (!readable) compiled.reset();
     // Pictures read the whole document.

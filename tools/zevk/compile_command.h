@@ -14,9 +14,13 @@ namespace zevk::cli {
 // err, or the JSON or SARIF document on out, whether or not the file is a
 // model; the pictures asked for. Returns the exit status: 0 clean, 1 errors
 // (or warnings, when they count as errors), 2 not a valid model or a
-// picture not written.
+// picture not written. Past errorLimit errors (0: none), the reader stops
+// and the compile writes no more diagnostics, saying how many it held back.
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
                    std::ostream& out, std::ostream& err, const PictureFiles& pictures = {},
-                   bool warningsAsErrors = false);
+                   bool warningsAsErrors = false, size_t errorLimit = 0);
+
+// The error limit of the command line, as clang's -ferror-limit.
+inline constexpr size_t kDefaultErrorLimit = 20;
 
 }  // namespace zevk::cli

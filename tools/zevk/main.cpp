@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "tools/zevk/compile_command.h"
 #include "tools/zevk/read/literal.h"
+#include "tools/zevk/read/model.h"
 #include "tools/zevk/reference/reference.h"
 #include "tools/zevk/report/describe_report.h"
 #include "tools/zevk/read/script.h"
@@ -44,6 +45,7 @@ std::vector<ArrayPtr> parseParams(const std::vector<std::string>& texts) {
 }
 
 std::unique_ptr<Deliverable> loadBlock(const std::string& dir, const std::string& name) {
+    if (!isBlockName(name)) throw BadArgument{badBlockName(name)};
     std::string error;
     auto block = Deliverable::load(dir, name, &error);
     if (!block) throw BadArgument{blockLoadError(dir, name, error)};
@@ -59,7 +61,7 @@ int sizesCommand(const std::string& dir, const std::string& name, const std::vec
     CallResult r = commandLineSizes(*block, args);
     std::cout << r.printed;
     if (r.mexError) {
-        std::cerr << *r.mexError << "\n";
+        std::cerr << printableText(*r.mexError) << "\n";
         return kExitMexError;
     }
     auto sizes = r.sizes().value_or(std::vector<double>{});
@@ -98,7 +100,11 @@ int describeCommand(const std::string& dir, const std::string& name, const std::
     if (asJson) {
         std::cout << described.dump(2) << "\n";
     } else {
-        if (ref) zevk::reference::printValues(std::cout, *ref, texts);
+        if (ref) {
+            std::vector<std::string> shown;
+            for (const std::string& t : texts) shown.push_back(printableText(t));
+            zevk::reference::printValues(std::cout, *ref, shown);
+        }
         printDescription(std::cout, name, described);
     }
     return calls.front().mexError ? kExitMexError : 0;
@@ -237,6 +243,10 @@ int run(int argc, char** argv) {
         ->capture_default_str();
     bool warningsAsErrors = false;
     compile->add_flag("--warnings-as-errors", warningsAsErrors, "Exit 1 also when the model has only warnings");
+    size_t errorLimit = kDefaultErrorLimit;
+    compile->add_option("--error-limit", errorLimit,
+                        "Stop reading, and writing diagnostics, after N errors (0: keep every one, in every format)")
+        ->capture_default_str();
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
@@ -248,7 +258,7 @@ int run(int argc, char** argv) {
                                         .size()) {
         std::string known;
         for (const auto* c : app.get_subcommands({})) known += (known.empty() ? "" : ", ") + c->get_name();
-        std::cerr << "zevk: unknown command \"" << args.command << "\" (the commands are " << known
+        std::cerr << "zevk: unknown command \"" << printableText(args.command) << "\" (the commands are " << known
                   << "; see zevk --help)\n";
         return kExitUsage;
     }
@@ -271,7 +281,7 @@ int run(int argc, char** argv) {
         const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
                                : format == "sarif"        ? OutputFormat::Sarif
                                                           : OutputFormat::Text;
-        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors);
+        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors, errorLimit);
     }
     return kExitUsage;
 }
@@ -290,11 +300,11 @@ int main(int argc, char** argv) {
         }
         return status;
     } catch (const BadArgument& e) {
-        std::cerr << "zevk: " << e.message << "\n";
+        std::cerr << "zevk: " << printableText(e.message) << "\n";
     } catch (const std::bad_alloc&) {
         std::cerr << "zevk: out of memory\n";
     } catch (const std::exception& e) {
-        std::cerr << "zevk: " << e.what() << "\n";
+        std::cerr << "zevk: " << printableText(e.what()) << "\n";
     }
     return kExitUsage;
 }

@@ -112,12 +112,16 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Write the line as a JSON object.")                                                                          \
     X(emptyTo, Error, Fixed, Reader, "\"to\" lists at least one input", "List the inputs the line drives.")        \
     /* Readers of saved platform models, and limits on what a reader evaluates. */                                 \
-    X(evaluationBudget, Error, Fixed, Reader, "{1}: evaluating it takes more than {2} steps",                      \
-      "Simplify the expression; the limit keeps a hostile model from running forever.")                            \
-    X(tooManyErrors, Error, Fixed, Reader, "too many errors: {1} more not shown",                                  \
+    X(evaluationBudget, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"",                            \
+      "Build smaller values: a value holds at most 2^20 elements, and what a file's expressions build together "   \
+      "is bounded by the file's size, so that a short file cannot take the machine's memory.")                    \
+    X(tooManyErrors, Error, Fixed, Reader, "too many errors: stopped {1} after {2} errors{3}",                     \
       "Correct the errors shown first; the rest are often their consequences.")                                    \
-    X(badBlockName, Error, Fixed, Reader, "block name \"{1}\" {2}", "Rename the block in the model.")               \
-    X(duplicateKey, Error, Fixed, Reader, "key \"{1}\" is given twice{2}",                                         \
+    X(badBlockName, Error, Fixed, Reader,                                                                          \
+      "\"{1}\" is not a block name (a letter, then letters, digits or '_'); blocks are looked up by name in the "  \
+      "blocks folder only",                                                                                        \
+      "Name a deliverable as `zevk blocks` lists them, and give its folder with --blocks.")                        \
+    X(duplicateKey, Error, Fixed, Reader, "{1} given twice; first at {2}",                                         \
       "Keep one of the two; which one is meant cannot be told.")                                                   \
     X(unresolvedLink, Warning, Settable, Reader, "the library link \"{1}\" is not resolved{2}",                    \
       "Make the library available, or break the link in the model.")                                               \

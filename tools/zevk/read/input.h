@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/zevk/read/diagnostic_table.h"
+
 namespace zevk::cli {
 
 // The largest model or script the tool reads. A generated model of a million
@@ -21,12 +23,15 @@ inline constexpr const char* kMaxInputText = "512 MiB";
 inline constexpr int kMaxJsonDepth = 512;
 
 struct InputError : std::runtime_error {
-    InputError(const std::string& file, int line, int column, const std::string& message);
+    InputError(const std::string& file, int line, int column, const std::string& message,
+               DiagId id = DiagId::unreadableFile);
     std::string file, message;
     int line = 0, column = 0;  // 1-based; 0 when the problem has no place
+    DiagId id = DiagId::unreadableFile;
 };
 
-// How a path is shown in messages: "-" is "<stdin>".
+// How a path is shown in messages: "-" is "<stdin>", a byte that is not
+// UTF-8 is \xHH.
 std::string inputName(const std::string& path);
 
 // The whole text of a regular file, or of standard input for "-". Throws

@@ -132,6 +132,24 @@ std::uint32_t sortMembers(const Area& a, std::vector<Member>& list, std::size_t 
     return to32(static_cast<std::size_t>(out - b));
 }
 
+// Whether the members of list from first on have distinct keys.
+bool distinctKeys(const Area& a, const std::vector<Member>& list, std::size_t first) {
+    const std::size_t n = list.size() - first;
+    if (n <= 8) {
+        for (std::size_t i = first; i < list.size(); ++i) {
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                if (a.view(list[i].key) == a.view(list[j].key)) return false;
+            }
+        }
+        return true;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(n);
+    for (std::size_t i = first; i < list.size(); ++i) keys.push_back(a.view(list[i].key));
+    std::sort(keys.begin(), keys.end(), keyLess);
+    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
 // Reads JSON from a position of the text. With Build false it only checks;
 // with Build true it adds what it reads to an area.
 class Parser {
@@ -290,21 +308,27 @@ private:
     bool digit() const { return *p_ >= '0' && *p_ <= '9'; }
     std::uint32_t offset(const char* p) const { return to32(static_cast<std::size_t>(p - begin_)); }
 
+    // Keys are kept while the object is open, checking or building, so that
+    // a key given twice is refused at any depth.
     template <bool Build>
     bool object(int level, std::uint32_t* node) {
         if (level > kMaxJsonDepth) return false;
         ++p_;
-        const std::size_t mark = Build ? a_->openMembers.size() : 0;
+        const std::size_t mark = a_->openMembers.size(), decodedMark = a_->decoded.size();
         for (bool more = first('}'); more;) {
             Span k;
             std::uint32_t v = 0;
-            if (!key<Build>(&k) || !value<Build>(level, &v)) return false;
-            if constexpr (Build) a_->openMembers.push_back({k, v});
+            if (!key<true>(&k) || !value<Build>(level, &v)) return false;
+            a_->openMembers.push_back({k, v});
             if (!next('}', &more)) return false;
         }
+        if (!distinctKeys(*a_, a_->openMembers, mark)) return false;
         if constexpr (Build) {
             const std::size_t first = close(a_->openMembers, a_->members, mark);
             *node = add(Kind::Object, {}, to32(first), to32(a_->members.size() - first));
+        } else {
+            a_->openMembers.resize(mark);
+            a_->decoded.resize(decodedMark);
         }
         return true;
     }
@@ -506,13 +530,11 @@ bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_
         starts.push_back(s);
         if (!p.next('}', &more)) return false;
     }
-    // nlohmann takes a zero byte for the end of the text, and ignores the
-    // rest.
     p.ws();
-    if (!p.end() && !p.at('\0')) return false;
+    if (!p.end()) return false;
 
-    // Then the members that count (the last of a repeated key), in key order.
-    top.resize(sortMembers(head_, top, 0, top.size()));
+    // Then the members in key order.
+    if (sortMembers(head_, top, 0, top.size()) != top.size()) return false;
     for (Member& m : top) {
         const Start s = starts[m.node];
         const std::string_view key = head_.view(m.key);

@@ -7,10 +7,11 @@
 //
 // It accepts what nlohmann::json accepts (without comments) for a top-level
 // object and gives the same values: numbers are unsigned, signed or floating
-// exactly as there, members iterate in bytewise key order and a repeated key
-// keeps its last value. Text it does not take (not JSON, not an object at
-// the top, nested deeper than kMaxJsonDepth, a number beyond a double) it
-// refuses as a whole, and the caller reads it the long way instead.
+// exactly as there, members iterate in bytewise key order. Text it does not
+// take (not JSON, not an object at the top, nested deeper than
+// kMaxJsonDepth, a number beyond a double, a key given twice in one object,
+// a zero byte) it refuses as a whole, and the caller reads it the long way
+// instead, which says where and why.
 #pragma once
 
 #include <cstddef>

@@ -20,10 +20,15 @@ using host::ArrayPtr;
 struct Failure {
     size_t position;
     std::string message;
+    bool overBudget = false;
 };
 
 [[noreturn]] void fail(size_t position, std::string message) {
     throw Failure{position, std::move(message)};
+}
+
+[[noreturn]] void overBudget(size_t position, std::string message) {
+    throw Failure{position, std::move(message), true};
 }
 
 std::string at(size_t position) { return "position " + std::to_string(position); }
@@ -330,8 +335,8 @@ using Rows = std::vector<std::vector<Item>>;
 
 class Parser {
 public:
-    Parser(std::string_view text, const NameLookup& lookup, int maxDepth)
-        : s_(text), lookup_(lookup), maxDepth_(maxDepth) {}
+    Parser(std::string_view text, const NameLookup& lookup, int maxDepth, EvaluationBudget* budget)
+        : s_(text), lookup_(lookup), maxDepth_(maxDepth), budget_(budget) {}
 
     Value parseAll() {
         skipSpace(true);
@@ -346,6 +351,7 @@ private:
     std::string_view s_;
     const NameLookup& lookup_;
     int maxDepth_;
+    EvaluationBudget* budget_;
     size_t pos_ = 0;
     int depth_ = 0;
 
@@ -559,6 +565,18 @@ private:
             }
         }
         if (!value) fail(start, std::string("unknown ") + (lookup_ ? "variable" : "name") + " '" + name + "'");
+        const size_t n = host::numel(value);
+        if (n > EvaluationBudget::kMaxValueElements) {
+            overBudget(start, "'" + name + "' holds " + std::to_string(n) + " elements, more than the " +
+                            std::to_string(EvaluationBudget::kMaxValueElements) + " a value may hold");
+        }
+        if (budget_) {
+            if (n > budget_->left) {
+                overBudget(start, "the evaluation budget is spent: '" + name + "' (" + std::to_string(n) +
+                                " elements) would bring what this file's expressions build past its limit");
+            }
+            budget_->left -= n;
+        }
         return fromArray(value, start);
     }
 
@@ -776,14 +794,52 @@ bool builtinName(std::string_view name) {
            name == "false" || name == "i" || name == "j" || castClass(name).has_value();
 }
 
-ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup, int maxDepth) {
+ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup, int maxDepth,
+                      EvaluationBudget* budget) {
     try {
-        Parser parser(text, lookup, maxDepth);
-        return toArray(parser.parseAll());
+        Parser parser(text, lookup, maxDepth, budget);
+        Value v = parser.parseAll();
+        const size_t n = v.kind == Value::Kind::Cell ? host::numel(v.cell.get()) : v.rows * v.cols;
+        if (n > EvaluationBudget::kMaxValueElements) {
+            overBudget(0, "the value has " + std::to_string(n) + " elements, more than the " +
+                        std::to_string(EvaluationBudget::kMaxValueElements) + " a value may hold");
+        }
+        return toArray(std::move(v));
     } catch (const Failure& f) {
-        if (error) *error = {f.position, f.message};
+        if (error) *error = {f.position, f.message, f.overBudget};
         return nullptr;
     }
+}
+
+std::vector<std::pair<std::string_view, size_t>> namesIn(std::string_view text) {
+    std::vector<std::pair<std::string_view, size_t>> names;
+    const size_t n = text.size();
+    auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            // Text, where a doubled quote stands for one.
+            for (++i; i < n && !(text[i] == c && at(i + 1) != c); i += text[i] == c ? 2u : 1u) {
+            }
+            ++i;
+        } else if (isDigit(c) || (c == '.' && isDigit(at(i + 1)))) {
+            while (isDigit(at(i)) || at(i) == '.') ++i;
+            if ((at(i) == 'e' || at(i) == 'E') && (isDigit(at(i + 1)) || ((at(i + 1) == '+' || at(i + 1) == '-') &&
+                                                                          isDigit(at(i + 2))))) {
+                i += 2;
+                while (isDigit(at(i))) ++i;
+            }
+            if ((at(i) == 'i' || at(i) == 'j') && !isNameChar(at(i + 1))) ++i;
+        } else if (isAlpha(c)) {
+            const size_t start = i;
+            while (isNameChar(at(i))) ++i;
+            const std::string_view name = text.substr(start, i - start);
+            if (!builtinName(name)) names.emplace_back(name, start);
+        } else {
+            ++i;
+        }
+    }
+    return names;
 }
 
 }  // namespace zevk::cli

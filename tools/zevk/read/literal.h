@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/mxarray.h"
 
@@ -15,6 +17,7 @@ namespace zevk::cli {
 struct LiteralError {
     size_t position = 0;  // 0-based offset into the text
     std::string message;
+    bool overBudget = false;  // refused by the evaluation budget, not malformed
 };
 
 // How deep brackets, parentheses and looked-up values may nest in all.
@@ -27,12 +30,32 @@ constexpr int kMaxLiteralDepth = 200;
 // name it knows; the error is then placed at the name.
 using NameLookup = std::function<const mxArray*(std::string_view name, int depthLeft)>;
 
+// What evaluating one file's expressions may build, in elements of the
+// looked-up values copied into expressions (the only way a short text can
+// grow): each such value at most kMaxValueElements, and all of them
+// together at most `left`, which grows with the size of the file so that
+// models of any plausible size stay far below it.
+struct EvaluationBudget {
+    static constexpr std::size_t kMaxValueElements = std::size_t{1} << 20;
+    static constexpr std::size_t kElementsPerByte = 16;
+    std::size_t left = kMaxValueElements;
+
+    static EvaluationBudget forFile(std::size_t bytes) { return {kMaxValueElements + kElementsPerByte * bytes}; }
+};
+
 // Returns nullptr on malformed input and, when error is given, says where
-// and why. Arithmetic (+ - * / ^ on scalars, parentheses) on finite
+// and why. With a budget, every looked-up value is charged to it, and a
+// value that would overspend it is refused at its name. Arithmetic (+ - * / ^ on scalars, parentheses) on finite
 // operands must give a finite result. Names other than the built-in ones
 // (NaN, Inf, pi, true, false, the casts) are looked up.
 zevk::host::ArrayPtr parseLiteral(std::string_view text, LiteralError* error, const NameLookup& lookup = {},
-                                  int maxDepth = kMaxLiteralDepth);
+                                  int maxDepth = kMaxLiteralDepth, EvaluationBudget* budget = nullptr);
+
+// The names an expression would look up, each with its 0-based offset,
+// found without evaluating anything (text in quotes and numbers skipped as
+// the parser reads them): enough to check a table of variables for unknown
+// names and cycles before any value is built.
+std::vector<std::pair<std::string_view, size_t>> namesIn(std::string_view text);
 
 // A name with a meaning of its own in a literal (NaN, Inf, pi, true, false,
 // i, j, the class casts), which no variable may take.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -16,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/host.h"
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/lean_json.h"
 #include "tools/zevk/read/suggest.h"
@@ -26,6 +29,8 @@ namespace zevk::cli {
 using nlohmann::json;
 
 namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::string escapeToken(std::string_view key) {
     std::string out;
@@ -50,6 +55,7 @@ public:
     Scanner(const std::string& text, std::map<std::string, size_t>& out) : t_(text), out_(out) {}
 
     void run() {
+        if (t_.compare(0, kBom.size(), kBom) == 0) i_ = kBom.size();
         ws();
         value("", 0);
     }
@@ -211,13 +217,25 @@ private:
 std::string takeText(const DomValue& v) { return v.takeText(); }
 std::string_view takeText(const LeanValue& v) { return v.str(); }
 
+// A seed drawn once a run, so that names in a file cannot be chosen to land
+// in one bucket of the tables below. Nothing iterates those tables, so no
+// output depends on it.
+std::uint64_t hashSeed() {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (std::uint64_t{device()} << 32) ^ device() ^
+               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }();
+    return seed;
+}
+
 // Hashes std::string keys so that a std::string_view finds them too. The
 // keys are short names and literals; mixing in eight bytes at a time, inline,
 // is quicker than the library's hash on them.
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const {
-        std::uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
+        std::uint64_t h = hashSeed() ^ s.size();
         auto mix = [&h](std::uint64_t w) {
             h = (h ^ w) * 0xFF51AFD7ED558CCDu;
             h ^= h >> 32;
@@ -233,6 +251,11 @@ struct TextHash {
             for (size_t k = i; k < s.size(); ++k) w = w << 8 | static_cast<unsigned char>(s[k]);
             mix(w);
         }
+        // The bucket is taken from the low bits: every bit of the seed and
+        // the text reaches them.
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53u;
+        h ^= h >> 33;
         return static_cast<size_t>(h);
     }
 };
@@ -253,9 +276,24 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 template <typename Value>
 class Reader {
 public:
-    Reader(Model& model, ModelError& error) : m_(model), e_(error) {}
+    Reader(Model& model, ModelError& error, size_t textBytes, size_t errorLimit)
+        : m_(model), e_(error), budget_(EvaluationBudget::forFile(textBytes)), errorLimit_(errorLimit) {}
 
+    // Reads the document; once the error limit is reached, stops and says so.
     void read(const Value& doc) {
+        try {
+            readModel(doc);
+        } catch (const StopReading&) {
+            e_.problems.push_back({"", 0, 0,
+                                   diagnosticText(DiagId::tooManyErrors, {"reading", std::to_string(errorLimit_), ""}),
+                                   DiagId::tooManyErrors});
+        }
+    }
+
+private:
+    struct StopReading {};
+
+    void readModel(const Value& doc) {
         if (!doc.isObject()) {
             problem("", DiagId::notAModel);
             return;
@@ -288,6 +326,7 @@ private:
         p.id = id;
         p.message = diagnosticText(id, args);
         e_.problems.push_back(std::move(p));
+        if (errorLimit_ > 0 && e_.problems.size() >= errorLimit_) throw StopReading{};
     }
 
     // "; did you mean "X"?" for the nearest candidate, or nothing.
@@ -395,17 +434,66 @@ private:
             }
             vars_[std::string(key)].definition = v;
         });
-        for (auto& [name, v] : vars_) {
+        // A value is built only when something uses it; what each variable
+        // names is checked here, for all of them.
+        for (auto& [name, v] : vars_) checkNames(name, v);
+    }
+
+    // Every name the variable's text uses must be a variable, and none may
+    // lead back to it; a variable that fails is marked so, once.
+    void checkNames(const std::string& name, Variable& v) {
+        if (v.state != Variable::Pending) return;
+        if (!v.definition.isString()) {
+            // A number, or a value of the wrong kind to report: nothing to build.
             try {
                 value(name, kMaxLiteralDepth);
             } catch (const LiteralError&) {
-                // already a problem of its own
             }
+            return;
         }
+        v.state = Variable::Evaluating;
+        evaluating_.push_back(name);
+        const std::string_view text = v.definition.str();
+        if (evaluating_.size() > static_cast<size_t>(kMaxLiteralDepth)) {
+            literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
+                           "variables refer to each other nested too deeply", 0, text);
+            v.state = Variable::Failed;
+        }
+        for (const auto& [used, at] : namesIn(text)) {
+            if (v.state == Variable::Failed) break;
+            auto it = vars_.find(std::string(used));
+            std::string message;
+            if (it == vars_.end()) {
+                message = "unknown variable '" + std::string(used) + "'";
+            } else if (it->second.state == Variable::Evaluating) {
+                message = cycle(std::string(used));
+            } else {
+                checkNames(it->first, it->second);
+                if (it->second.state != Variable::Failed) continue;
+                message = "variable '" + it->first + "' has an error";
+            }
+            literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
+                           message, at, text);
+            v.state = Variable::Failed;
+            break;
+        }
+        evaluating_.pop_back();
+        if (v.state == Variable::Evaluating) v.state = Variable::Pending;
+    }
+
+    // The variables under evaluation from name on, back to name.
+    std::string cycle(const std::string& name) const {
+        std::string text;
+        bool on = false;
+        for (const std::string& s : evaluating_) {
+            on = on || s == name;
+            if (on) text += s + " -> ";
+        }
+        return "variables refer to each other in a cycle: " + text + name;
     }
 
     // A MATLAB identifier, spelt like a deliverable.
-    static bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
+    static bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
 
     // The value of a variable, evaluated once, nesting depth levels at most;
     // throws LiteralError for one that is under evaluation (a cycle) or
@@ -416,15 +504,7 @@ private:
         Variable& v = it->second;
         if (v.state == Variable::Done) return m_.variables.at(name).get();
         if (v.state == Variable::Failed) throw LiteralError{0, "variable '" + name + "' has an error"};
-        if (v.state == Variable::Evaluating) {
-            std::string cycle;
-            bool on = false;
-            for (const std::string& s : evaluating_) {
-                on = on || s == name;
-                if (on) cycle += s + " -> ";
-            }
-            throw LiteralError{0, "variables refer to each other in a cycle: " + cycle + name};
-        }
+        if (v.state == Variable::Evaluating) throw LiteralError{0, cycle(name)};
         v.state = Variable::Evaluating;
         evaluating_.push_back(name);
         SharedArray a = evaluate(v.definition, depth, [&name] {
@@ -467,13 +547,17 @@ private:
                 named = true;
                 return value(std::string(n), depthLeft);
             },
-            depth);
+            depth, &budget_);
         if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
         if (!a) {
-            Where w = where();
-            problem(w.pointer, DiagId::badExpression, {w.what, error.message, std::to_string(error.position + 1), text});
+            literalProblem(where(), error.overBudget ? DiagId::evaluationBudget : DiagId::badExpression, error.message,
+                           error.position, text);
         }
         return a;
+    }
+
+    void literalProblem(const Where& w, DiagId id, const std::string& message, size_t position, std::string_view text) {
+        problem(w.pointer, id, {w.what, message, std::to_string(position + 1), text});
     }
 
     void fixedStep(const Value& v) {
@@ -556,7 +640,7 @@ private:
                 }
             }
             if (auto d = member(b, p, "block", true)) {
-                if (!d->isString() || !blockName(d->str())) {
+                if (!d->isString() || !isBlockName(d->str())) {
                     problem(p + "/block", DiagId::badBlockField);
                 } else {
                     mb.block = d->str();
@@ -582,16 +666,6 @@ private:
                 m_.blocks[self].task = it->second;
             }
         }
-    }
-
-    static bool blockName(std::string_view s) {
-        // ASCII only, as the C locale's isalpha and isalnum.
-        auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-        if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
-        for (const char c : s) {
-            if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
-        }
-        return true;
     }
 
     // The parameters of the instance at block.
@@ -690,6 +764,8 @@ private:
     ModelError& e_;
     TextMap<size_t> names_;
     std::map<std::string, Variable> vars_;
+    EvaluationBudget budget_;
+    size_t errorLimit_ = 0;
     std::vector<std::string> evaluating_;
     static constexpr size_t kMaxRemembered = 4096;
     TextMap<SharedArray> literals_;  // text of a literal naming no variable: its value
@@ -697,14 +773,30 @@ private:
 
 }  // namespace
 
+bool isBlockName(std::string_view s) {
+    // ASCII only, as the C locale's isalpha and isalnum.
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+    for (const char c : s) {
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
+std::string badBlockName(std::string_view block) {
+    return diagnosticText(DiagId::badBlockName, {host::printableText(block)});
+}
+
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (lineStarts_.empty()) {
-        lineStarts_.push_back(0);
+        // Columns of the first line count from after a byte order mark.
+        const size_t start = text_.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
+        lineStarts_.push_back(start);
         for (size_t i = 0; i < text_.size(); ++i) {
             if (text_[i] == '\n') lineStarts_.push_back(i + 1);
         }
     }
-    offset = std::min(offset, text_.size());
+    offset = std::min(std::max(offset, lineStarts_.front()), text_.size());
     const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
     // Columns count code points, as editors and the SARIF log's columnKind
     // do: UTF-8 continuation bytes add nothing.
@@ -749,13 +841,13 @@ namespace {
 ModelError unreadable(const InputError& e) {
     ModelError error;
     error.file = e.file;
-    error.problems.push_back({"", e.line, e.column, e.message});
+    error.problems.push_back({"", e.line, e.column, e.message, e.id});
     return error;
 }
 
 }  // namespace
 
-Model parseModel(std::string text, std::string file) {
+Model parseModel(std::string text, std::string file, size_t errorLimit) {
     ModelError error;
     error.file = file;
     Model model;
@@ -768,7 +860,7 @@ Model parseModel(std::string text, std::string file) {
         } catch (const std::bad_alloc&) {
         }
         if (leanRead) {
-            Reader<LeanValue>(model, error).read(lean.root());
+            Reader<LeanValue>(model, error, text.size(), errorLimit).read(lean.root());
         } else {
             // Text the lean reader refuses takes the long way, which also
             // words the error when it is not JSON.
@@ -778,7 +870,7 @@ Model parseModel(std::string text, std::string file) {
             } catch (const InputError& e) {
                 throw unreadable(e);
             }
-            Reader<DomValue>(model, error).read(DomValue(&doc));
+            Reader<DomValue>(model, error, text.size(), errorLimit).read(DomValue(&doc));
         }
     }
     model.source = SourceMap(std::move(text));
@@ -791,14 +883,14 @@ Model parseModel(std::string text, std::string file) {
     return model;
 }
 
-Model readModel(const std::string& path) {
+Model readModel(const std::string& path, size_t errorLimit) {
     std::string text;
     try {
         text = readInput(path);
     } catch (const InputError& e) {
         throw unreadable(e);
     }
-    return parseModel(std::move(text), inputName(path));
+    return parseModel(std::move(text), inputName(path), errorLimit);
 }
 
 const char* diagnosticSeverity(const Model& model, DiagId id) {

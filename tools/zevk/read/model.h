@@ -93,9 +93,17 @@ struct ModelError {
 // "diagnostics" set for one that may change; nullptr for "none".
 const char* diagnosticSeverity(const Model& model, DiagId id);
 
+// Whether s can name a deliverable: a letter, then letters, digits or '_'.
+// A block is looked up by such a name in the blocks folder only, so that no
+// file names a library to load from elsewhere.
+bool isBlockName(std::string_view s);
+// The message for a block that is not such a name.
+std::string badBlockName(std::string_view block);
+
 // Reads a model from JSON text; throws ModelError.
-Model parseModel(std::string text, std::string file = "model");
+// With an error limit, reading stops once that many problems are found.
+Model parseModel(std::string text, std::string file = "model", size_t errorLimit = 0);
 // Reads a model file; throws ModelError (also when the file cannot be read).
-Model readModel(const std::string& path);
+Model readModel(const std::string& path, size_t errorLimit = 0);
 
 }  // namespace zevk::cli

@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/literal.h"
+#include "tools/zevk/read/model.h"
 
 namespace zevk::cli {
 
@@ -167,6 +168,7 @@ std::string runScript(const json& script, const std::filesystem::path& blockDir,
     if (!script.is_object() || !script.contains("block") || !script["block"].is_string())
         throw ScriptError("a script is an object with a \"block\" name");
     const std::string name = script["block"].get<std::string>();
+    if (!isBlockName(name)) throw ScriptError(badBlockName(name));
     std::vector<ArrayPtr> params;
     if (script.contains("params")) {
         if (!script["params"].is_array()) throw ScriptError("\"params\" must be a list of MATLAB literals");

@@ -1,10 +1,12 @@
 // The text report of a compiled model.
 #include "tools/zevk/report/compile_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <unordered_map>
 
+#include "host/host.h"
 #include "tools/zevk/compile/checks.h"
 #include "tools/zevk/compile/compile.h"
 #include "tools/zevk/report/format.h"
@@ -35,6 +37,16 @@ bool moreThanLiteral(const std::string& written) {
     return arithmetic || !parseLiteral(written, nullptr);
 }
 
+// The row of text from start on with its control characters escaped, so
+// that names and parameters cannot drive the terminal; most rows are plain
+// ASCII and stay as they are.
+void printableFrom(std::string& text, size_t start) {
+    const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+    if (std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), plain)) return;
+    const std::string row = host::printableText(std::string_view(text).substr(start));
+    text.replace(start, std::string::npos, row);
+}
+
 // Left-aligned in a column of at least `width` characters.
 void column(std::string& row, std::string_view text, size_t width) {
     row += text;
@@ -44,7 +56,8 @@ void column(std::string& row, std::string_view text, size_t width) {
 }  // namespace
 
 ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks) : out_(out), c_(summary) {
-    out_ << "Model " << c_["model"].get<std::string>() << " (" << c_["file"].get<std::string>() << "): " << blocks
+    out_ << "Model " << host::printableText(c_["model"].get<std::string>()) << " ("
+         << host::printableText(c_["file"].get<std::string>()) << "): " << blocks
          << " blocks, " << c_["lines"].get<size_t>() << " connections\n";
 }
 
@@ -67,7 +80,11 @@ void ReportWriter::written() {
 }
 
 void ReportWriter::notCompiled(const std::string& name, const std::string& block) {
-    text_.append("\n").append(name).append("  ").append(block).append("  (not compiled)\n");
+    text_.append("\n");
+    const size_t row = text_.size();
+    text_.append(name).append("  ").append(block).append("  (not compiled)");
+    printableFrom(text_, row);
+    text_ += '\n';
     written();
 }
 
@@ -75,7 +92,9 @@ void ReportWriter::heading(const ReportBlock& b) {
     // "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
     // it took where it is more than a literal.
     std::string& text = text_;
-    text.append("\n").append(b.name).append("  ").append(b.block).append("  (");
+    text += '\n';
+    const size_t row = text.size();
+    text.append(b.name).append("  ").append(b.block).append("  (");
     for (size_t k = 0; k < b.params->size(); ++k) {
         if (k) text += ", ";
         text += (*b.params)[k];
@@ -83,6 +102,7 @@ void ReportWriter::heading(const ReportBlock& b) {
     }
     text.append(")  sample time ").append(b.sampleTime);
     if (b.inheritedFrom) text.append(" (from ").append(*b.inheritedFrom).append(")");
+    printableFrom(text, row);
     text += '\n';
     if (!b.ports) text += "  no ports\n";
     written();
@@ -90,6 +110,7 @@ void ReportWriter::heading(const ReportBlock& b) {
 
 void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleTime, const std::vector<std::string>& runs) {
     std::string& text = text_;
+    const size_t row = text.size();
     text.append(p.input ? "  in  " : "  out ");
     column(text, std::to_string(p.port), 3);
     text += ' ';
@@ -117,6 +138,7 @@ void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleT
     }
     // The row starts with its direction, so the trim stays inside it.
     text.erase(text.find_last_not_of(' ') + 1);
+    printableFrom(text, row);
     text += '\n';
     written();
 }
@@ -172,7 +194,7 @@ void ReportWriter::finish() {
     // closes the report.
     out << "\n";
     const int errors = c["errors"].get<int>(), warnings = c["warnings"].get<int>();
-    out << c["model"].get<std::string>() << ": ";
+    out << host::printableText(c["model"].get<std::string>()) << ": ";
     if (errors == 0) {
         out << "compiled clean";
     } else {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+
 #ifndef ZEVK_VERSION
 #define ZEVK_VERSION "0"
 #endif
@@ -35,15 +37,17 @@ std::string subject(const json& d) {
 
 }  // namespace
 
+// Text from the model reaches a terminal with its control characters
+// escaped.
 void printDiagnostics(std::ostream& err, const json& compiled) {
-    const std::string file = compiled["file"].get<std::string>();
+    const std::string file = host::printableText(compiled["file"].get<std::string>());
     for (const auto& d : compiled["diagnostics"]) {
         err << file;
         if (const int line = number(d, "line"); line > 0) {
             err << ":" << line;
             if (const int column = number(d, "column"); column > 0) err << ":" << column;
         }
-        err << ": " << d["severity"].get<std::string>() << ": " << subject(d) << "\n";
+        err << ": " << d["severity"].get<std::string>() << ": " << host::printableText(subject(d)) << "\n";
     }
 }
 

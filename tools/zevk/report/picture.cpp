@@ -459,6 +459,7 @@ table.ports { border-collapse: collapse; font-size: 0.9em; }
 table.ports th, table.ports td { border: 1px solid #CCC; padding: 0.15em 0.5em; text-align: left; }
 tr.unsettled td { background: #FFF0F0; }
 code { background: #F4F4F4; padding: 0 0.2em; }
+code, bdi { unicode-bidi: isolate; }
 )";
 
 // Diagnostics and table headings link to their instance in the diagram
@@ -484,9 +485,13 @@ constexpr const char* kScript = R"(
 })();
 )";
 
+// User text, isolated so that a bidirectional control in it cannot reorder
+// the text around it.
+std::string isolated(std::string_view text) { return "<bdi>" + escape(text) + "</bdi>"; }
+
 std::string instanceLink(size_t i, const std::string& shown) {
     const std::string id = Picture::nodeId(i);
-    return "<a href=\"#" + id + "\" data-node=\"" + id + "\">" + escape(shown) + "</a>";
+    return "<a href=\"#" + id + "\" data-node=\"" + id + "\">" + isolated(shown) + "</a>";
 }
 
 std::string legendHtml(const Picture& pic) {
@@ -515,9 +520,9 @@ std::string diagnosticsHtml(const Picture& pic, const json& c) {
         const std::string sev = text(field(d, "severity"));
         h += "<li class=\"diag " + escape(sev) + "\"><span class=\"sev\">" + escape(sev) + "</span> ";
         const auto at = pic.instanceOf(d);
-        h += at ? instanceLink(*at, text(field(d, "instance"))) : escape(text(field(d, "instance")));
+        h += at ? instanceLink(*at, text(field(d, "instance"))) : isolated(text(field(d, "instance")));
         if (d.contains("block")) h += " (" + escape(text(field(d, "block"))) + ")";
-        h += ": " + escape(text(field(d, "message")));
+        h += ": " + isolated(text(field(d, "message")));
         if (d.contains("during")) h += " <span class=\"during\">[" + escape(text(field(d, "during"))) + "]</span>";
         if (field(d, "line").is_number()) h += " <span class=\"during\">(line " + field(d, "line").dump() + ")</span>";
         h += "</li>\n";
@@ -533,11 +538,11 @@ std::string instanceHtml(const Picture& pic, size_t i) {
     if (!b.value("compiled", false)) return h + "Not compiled.</p>\n</section>\n";
     h += "Sample time <code>" + escape(text(field(field(b, "sampleTime"), "text"))) + "</code>";
     if (field(b, "sampleTime").contains("inheritedFrom"))
-        h += " (from " + escape(text(field(field(b, "sampleTime"), "inheritedFrom"))) + ")";
-    if (b.contains("task")) h += "; runs in task " + escape(text(field(b, "task")));
+        h += " (from " + isolated(text(field(field(b, "sampleTime"), "inheritedFrom"))) + ")";
+    if (b.contains("task")) h += "; runs in task " + isolated(text(field(b, "task")));
     if (b.contains("runs")) {
         h += "; runs";
-        for (const auto& r : field(b, "runs")) h += " " + escape(text(r));
+        for (const auto& r : field(b, "runs")) h += " " + isolated(text(r));
     }
     h += ". Parameters:";
     for (const auto& p : field(b, "params")) h += " <code>" + escape(text(p)) + "</code>";
@@ -550,9 +555,9 @@ std::string instanceHtml(const Picture& pic, size_t i) {
         for (const auto& p : b[side]) {
             std::string line;
             if (input) {
-                line = field(p, "from").is_string() ? "&larr; " + escape(text(field(p, "from"))) : "not connected";
+                line = field(p, "from").is_string() ? "&larr; " + isolated(text(field(p, "from"))) : "not connected";
             } else {
-                for (const auto& to : field(p, "to")) line += (line.empty() ? "&rarr; " : ", ") + escape(text(to));
+                for (const auto& to : field(p, "to")) line += (line.empty() ? "&rarr; " : ", ") + isolated(text(to));
             }
             h += std::string("<tr") + (settled(p) ? "" : " class=\"unsettled\"") + "><td>" + (input ? "in " : "out ") +
                  std::to_string(field(p, "port").get<int>()) + "</td><td>" + escape(valueText(p)) + "</td><td>" +
@@ -562,7 +567,13 @@ std::string instanceHtml(const Picture& pic, size_t i) {
     return h + "</table>\n</section>\n";
 }
 
-std::string svgOf(const Picture& pic) { return retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts()); }
+// Each text of the diagram is isolated, as user text is in the page.
+std::string svgOf(const Picture& pic) {
+    std::string svg = retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts());
+    const size_t open = svg.find("<svg"), end = open == std::string::npos ? open : svg.find('>', open);
+    if (end != std::string::npos) svg.insert(end + 1, "\n<style>text { unicode-bidi: isolate; }</style>");
+    return svg;
+}
 
 std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
     // Inline, the document's prolog and comments before the <svg> go.
@@ -575,7 +586,7 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
 
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     h += "<title>" + model + " &ndash; zevk compile</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-    h += "<h1>" + model + "</h1>\n<p>" + escape(text(field(c, "file"))) + ": " +
+    h += "<h1><bdi>" + model + "</bdi></h1>\n<p>" + isolated(text(field(c, "file"))) + ": " +
          std::to_string(field(c, "blocks").size()) + " instances, " + field(c, "lines").dump() +
          " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" + status + "</span></p>\n";
     h += "<h2>Rates</h2>\n" + legendHtml(pic);
