@@ -1,0 +1,16 @@
+// The old text form of .mdl files: nested `Name { key value ... }` sections.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tools/zevk/read/saved/read_saved.h"
+
+namespace zevk::cli::saved {
+
+SavedModel readMdl(std::string_view text, const std::string& file, const Limits& limits);
+
+// The text in UTF-8, from the encoding its SavedCharacterEncoding names.
+std::string mdlToUtf8(std::string_view text, const std::string& file);
+
+}  // namespace zevk::cli::saved
