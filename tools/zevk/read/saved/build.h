@@ -25,6 +25,12 @@ PortCounts parsePorts(std::string_view text);
 class ConfigSets {
 public:
     void begin(std::string objectId, bool reference);
+    // The set begun last: its id once known, or dropped.
+    void identify(std::string objectId) { sets_.back().id = std::move(objectId); }
+    void drop() {
+        sets_.pop_back();
+        depth_ = 0;
+    }
     void param(const std::string& name, const std::string& value);
     void end();
     bool inside() const { return depth_ > 0; }

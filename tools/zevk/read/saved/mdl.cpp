@@ -66,8 +66,9 @@ void scan(std::string_view text, MdlEvents& events, const std::string& file, int
         if (line.empty() || line.front() == '#') continue;
         if (line == "}") {
             if (depth == 0) fail("a '}' closes no section");
-            if (--depth == 0) ended = true;
-            if (!ended || depth > 0) events.close();
+            --depth;
+            if (!ended) events.close();
+            if (depth == 0) ended = true;
             continue;
         }
         if (line.back() == '{') {
@@ -184,12 +185,10 @@ public:
         const Kind parent = up ? up->kind : Kind::None;
         Frame f{Kind::Other, up ? up->system : 0, up ? up->index : 0};
         if (name == "Simulink.ConfigSet" || name == "Simulink.ConfigSetRef") {
+            // Its id and whether it only names the active set come in its pairs.
             f.kind = Kind::Config;
-            f.configRef = name == "Simulink.ConfigSetRef";
-            if (configs_.inside()) {
-                configs_.begin({}, false);
-                f.begun = true;
-            }
+            f.begun = !configs_.inside();
+            configs_.begin({}, name == "Simulink.ConfigSetRef");
             frames_.push_back(std::move(f));
             return;
         }
@@ -264,18 +263,16 @@ public:
 
     void pair(std::string_view key, std::string value) override {
         Frame& f = frames_.back();
+        if (f.kind == Kind::Config && f.begun && key == "$ObjectID") {
+            f.id = value;
+            return configs_.identify(std::move(value));
+        }
+        if (f.kind == Kind::Config && f.begun && key == "$PropName") {
+            f.prop = std::move(value);
+            return;
+        }
         if (configs_.inside()) return configs_.param(std::string(key), value);
         switch (f.kind) {
-            case Kind::Config:
-                if (key == "$ObjectID") f.id = value;
-                else if (key == "$PropName") f.prop = value;
-                else if (f.prop != "ActiveConfigurationSet") {
-                    // Its pairs belong to it once it is known not to be a reference.
-                    configs_.begin(f.id, f.configRef);
-                    f.begun = true;
-                    configs_.param(std::string(key), value);
-                }
-                break;
             case Kind::Top:
                 if (key == "Name") model_.name = value;
                 else if (key == "Version") model_.version = value;
@@ -332,9 +329,12 @@ public:
         frames_.pop_back();
         switch (f.kind) {
             case Kind::Config:
-                if (f.prop == "ActiveConfigurationSet") configs_.setActive(f.id);
-                else if (!f.begun) configs_.begin(f.id, f.configRef);
-                if (f.prop != "ActiveConfigurationSet") configs_.end();
+                if (f.begun && f.prop == "ActiveConfigurationSet") {
+                    configs_.drop();
+                    configs_.setActive(f.id);
+                } else {
+                    configs_.end();
+                }
                 break;
             case Kind::Block:
                 if (Block& b = block(f); !b.mask) b.mask = oldMask(b.params);
@@ -376,7 +376,7 @@ private:
         size_t index;
         std::string type;  // a default block's or an array's Type
         std::string id, prop;  // a configuration set's $ObjectID and $PropName
-        bool configRef = false, begun = false;
+        bool begun = false;    // the outermost configuration set
         Params pairs;  // a mask parameter object's
         std::vector<std::string> options;
     };

@@ -40,7 +40,8 @@ private:
 // the next marker; one marked BASE64 is base64.
 class TextParts : public Parts {
 public:
-    TextParts(std::string_view text, const std::string& file, size_t maxInflated) : file_(file), budget_(maxInflated) {
+    TextParts(std::string_view text, const std::string& file, size_t maxInflated)
+        : file_(file), limit_(maxInflated), budget_(maxInflated) {
         const size_t begin = lineStarting(text, kPackageBegin);
         const size_t end = lineStarting(text, kPackageEnd, begin);
         if (end == std::string_view::npos) throw ReadError(file + ": a truncated text package: it has no " + std::string(kPackageEnd));
@@ -72,7 +73,7 @@ public:
         if (it == parts_.end()) throw ReadError(file_ + ": the package has no part " + name);
         std::string out = it->second.base64 ? decodeBase64(it->second.content, name) : std::string(it->second.content);
         if (out.size() > budget_) {
-            throw ReadError(file_ + ": the package unpacks to more than the limit of " + std::to_string(budget_ >> 20) + " MiB");
+            throw ReadError(file_ + ": the package unpacks to more than the limit of " + std::to_string(limit_ >> 20) + " MiB");
         }
         budget_ -= out.size();
         return out;
@@ -111,7 +112,7 @@ private:
         return out;
     }
     std::string file_;
-    size_t budget_;
+    size_t limit_, budget_;
     std::map<std::string, Part> parts_;
 };
 

@@ -36,7 +36,7 @@ void ZipArchive::fail(const std::string& what) const {
 }
 
 ZipArchive::ZipArchive(std::string_view bytes, std::string file, size_t maxInflated)
-    : bytes_(bytes), file_(std::move(file)), budget_(maxInflated) {
+    : bytes_(bytes), file_(std::move(file)), limit_(maxInflated), budget_(maxInflated) {
     // The end record sits in the last 22 bytes plus a comment of up to 64 KiB.
     if (bytes_.size() < 22) fail("no end of central directory");
     size_t end = std::string_view::npos;
@@ -112,7 +112,7 @@ std::string ZipArchive::read(const std::string& name) {
     const uint64_t dataAt = header + 30 + uint64_t{le16(bytes_, header + 26)} + le16(bytes_, header + 28);
     if (!fits(bytes_, dataAt, e.compressedSize)) fail(name + " runs past the end of the file");
     if (e.size > budget_) {
-        throw ReadError(file_ + ": the package unpacks to more than the limit of " + std::to_string(budget_ >> 20) +
+        throw ReadError(file_ + ": the package unpacks to more than the limit of " + std::to_string(limit_ >> 20) +
                         " MiB");
     }
     const std::string_view data = bytes_.substr(static_cast<size_t>(dataAt), static_cast<size_t>(e.compressedSize));

@@ -34,7 +34,7 @@ private:
     [[noreturn]] void fail(const std::string& what) const;
     std::string_view bytes_;
     std::string file_;
-    size_t budget_;
+    size_t limit_, budget_;
     std::unordered_map<std::string, Entry> entries_;
 };
 
