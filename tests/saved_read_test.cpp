@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "tools/zevk/read/saved/read_command.h"
+#include "tools/zevk/read/saved/describe.h"
 #include "tools/zevk/read/saved/read_saved.h"
 #include "tools/zevk/read/saved/zip_writer.h"
 
@@ -385,29 +384,6 @@ TEST(SavedRead, RefusedFiles) {
     }
 }
 
-// `zevk read` as the command gives it.
-TEST(SavedRead, Command) {
-    const auto file = std::filesystem::temp_directory_path() / "zevk_saved_read_command.slx";
-    {
-        std::ofstream(file, std::ios::binary) << writeZip(splitModel());
-    }
-    std::ostringstream out, err;
-    EXPECT_EQ(readCommand(file.string(), true, out, err), 0) << err.str();
-    const json j = json::parse(out.str());
-    EXPECT_EQ(j["format"], "slx");
-    EXPECT_EQ(j["blocks"][2]["function"], "ZEVK_ADC");
-    EXPECT_EQ(j["blocks"][2]["parameters"], "Ts,ch");
-    EXPECT_EQ(j["blocks"][5]["source"], "mylib/Gain\nBlock");
-    EXPECT_EQ(j["solver"]["fixedStep"], "Ts");
-    std::ostringstream text;
-    EXPECT_EQ(readCommand(file.string(), false, text, err), 0);
-    EXPECT_NE(text.str().find("\n    adc  S-Function ZEVK_ADC(Ts,ch) [mask: 2 parameters]\n"), std::string::npos) << text.str();
-    std::ostringstream none;
-    EXPECT_EQ(readCommand(file.string() + ".absent", true, out, none), 2);
-    EXPECT_NE(none.str().find(".absent: cannot open"), std::string::npos);
-    std::filesystem::remove(file);
-}
-
 // The platform's own files, by the counting rules beside them.
 TEST(SavedRead, SharedModelsMatchTheirFigures) {
     const std::filesystem::path folder = ZEVK_SHARED_MODELS;
@@ -418,9 +394,7 @@ TEST(SavedRead, SharedModelsMatchTheirFigures) {
     ASSERT_EQ(figures.size(), 15u);
     for (const auto& [name, want] : figures.items()) {
         SCOPED_TRACE(name);
-        std::ostringstream out, err;
-        ASSERT_EQ(readCommand((folder / name).string(), true, out, err), 0) << err.str();
-        const json got = json::parse(out.str());
+        const json got = savedModelJson(readSavedModel((folder / name).string()));
         EXPECT_EQ(got["format"], want["format"]);
         EXPECT_EQ(got["release"], want["release"]);
         EXPECT_EQ(got["library"], want["library"]);

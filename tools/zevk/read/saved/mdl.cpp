@@ -431,17 +431,17 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string mdlToUtf8(std::string_view text, const std::string& file) {
+std::optional<std::string> mdlToUtf8(std::string_view text, const std::string& file) {
     // Named near the top, in the Model or Library section's first lines.
     const std::string_view head = text.substr(0, 4096);
     const size_t key = head.find("SavedCharacterEncoding");
-    if (key == std::string_view::npos) return std::string(text);
+    if (key == std::string_view::npos) return std::nullopt;
     const size_t open = head.find('"', key), close = open == std::string_view::npos ? open : head.find('"', open + 1);
-    if (close == std::string_view::npos) return std::string(text);
+    if (close == std::string_view::npos) return std::nullopt;
     std::string encoding(head.substr(open + 1, close - open - 1));
     std::transform(encoding.begin(), encoding.end(), encoding.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    if (encoding == "utf-8" || encoding == "us-ascii" || encoding == "ascii") return std::string(text);
+    if (encoding == "utf-8" || encoding == "us-ascii" || encoding == "ascii") return std::nullopt;
     const bool windows = encoding == "windows-1252" || encoding == "cp1252";
     if (!windows && encoding != "iso-8859-1" && encoding != "latin1") {
         throw ReadError(file + ": saved in the character encoding " + encoding + ", which this version does not read");
@@ -465,8 +465,8 @@ SavedModel readMdl(std::string_view text, const std::string& file, const Limits&
     BlockDefaults defaults;
     ConfigSets configs;
     Builder builder(model, defaults, configs, limits);
-    const std::string utf8 = mdlToUtf8(text, file);
-    scan(utf8, builder, file, limits.maxTextDepth);
+    const std::optional<std::string> utf8 = mdlToUtf8(text, file);
+    scan(utf8 ? std::string_view(*utf8) : text, builder, file, limits.maxTextDepth);
     model.solver = configs.active();
     finish(model, defaults, true);
     return model;
