@@ -152,6 +152,10 @@ Content detectContent(std::string_view bytes) {
 std::string readFile(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) throw ReadError(path + ": a folder, not a model file");
+    // A device or a pipe could be read without end.
+    if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error)) {
+        throw ReadError(path + ": not a regular file (a device, pipe or socket)");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ReadError(path + ": cannot open the file");
     in.seekg(0, std::ios::end);
