@@ -242,6 +242,10 @@ TEST(SavedRead, TextPackage) {
     a.erase("format"), b.erase("format");
     EXPECT_EQ(a, b);
     EXPECT_NE(error(text.substr(0, text.find("__MWOPC_PACKAGE_END__"))).find("truncated text package"), std::string::npos);
+    // Without core properties, the release its first line names.
+    const size_t core = text.find("__MWOPC_PART_BEGIN__ /metadata/coreProperties.xml");
+    text.erase(core, text.find("__MWOPC_PART_BEGIN__", core + 1) - core);
+    EXPECT_EQ(parseSavedModel(text, "lib.mdl").release, "R2023b");
 }
 
 TEST(SavedRead, OldTextForm) {

@@ -316,8 +316,9 @@ SavedModel readPackage(Parts& parts, Form form, const std::string& file, const L
     auto parse = [&](const std::string& part) { parseXml(parts.read(part), builder, limits.maxXmlDepth, file + ": " + part); };
     if (parts.contains("metadata/coreProperties.xml")) {
         parse("metadata/coreProperties.xml");
-        if (!builder.release.empty()) model.release = builder.release;
     }
+    if (builder.release.empty()) builder.release = parts.release();
+    if (!builder.release.empty()) model.release = builder.release;
     // The defaults come first: a mask parameter takes its Evaluate from them.
     if (parts.contains("simulink/bddefaults.xml")) parse("simulink/bddefaults.xml");
     parse(diagram);

@@ -14,6 +14,8 @@ public:
     // Names without a leading '/': "simulink/blockdiagram.xml".
     virtual bool contains(const std::string& name) const = 0;
     virtual std::string read(const std::string& name) = 0;
+    // The release the container itself names, if any.
+    virtual std::string release() const { return {}; }
 };
 
 SavedModel readPackage(Parts& parts, Form form, const std::string& file, const Limits& limits);

@@ -43,6 +43,10 @@ public:
     TextParts(std::string_view text, const std::string& file, size_t maxInflated)
         : file_(file), limit_(maxInflated), budget_(maxInflated) {
         const size_t begin = lineStarting(text, kPackageBegin);
+        if (begin == std::string_view::npos) throw ReadError(file + ": not a text package");
+        const std::string_view named = text.substr(begin + kPackageBegin.size(), 32);
+        release_ = named.substr(0, named.find_first_of("\r\n"));
+        while (!release_.empty() && release_.front() == ' ') release_.erase(0, 1);
         const size_t end = lineStarting(text, kPackageEnd, begin);
         if (end == std::string_view::npos) throw ReadError(file + ": a truncated text package: it has no " + std::string(kPackageEnd));
         std::string_view body = text.substr(0, end);
@@ -68,6 +72,7 @@ public:
         }
     }
     bool contains(const std::string& name) const override { return parts_.count(name) != 0; }
+    std::string release() const override { return release_; }
     std::string read(const std::string& name) override {
         const auto it = parts_.find(name);
         if (it == parts_.end()) throw ReadError(file_ + ": the package has no part " + name);
@@ -113,6 +118,7 @@ private:
     }
     std::string file_;
     size_t limit_, budget_;
+    std::string release_;
     std::map<std::string, Part> parts_;
 };
 
