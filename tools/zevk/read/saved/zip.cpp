@@ -122,27 +122,26 @@ std::string ZipArchive::read(const std::string& name) {
         out.assign(data);
     } else if (e.method == 8) {
         // The declared size bounds the output: more is corruption, not data.
-        out.resize(static_cast<size_t>(e.size));
+        // The output grows as data comes, so a size that lies costs nothing.
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw ReadError(file_ + ": cannot start inflating");
-        size_t inAt = 0, outAt = 0;
+        out.reserve(static_cast<size_t>(std::min<uint64_t>(e.size, uint64_t{data.size()} * 16 + 4096)));
+        std::string chunk(64 * 1024, '\0');
+        size_t inAt = 0;
         bool good = false;
         for (;;) {
-            unsigned char spare = 0;
-            const bool room = outAt < out.size();
             z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + inAt));
             z.avail_in = static_cast<uInt>(std::min<size_t>(data.size() - inAt, std::numeric_limits<uInt>::max()));
-            z.next_out = room ? reinterpret_cast<Bytef*>(out.data() + outAt) : &spare;
-            z.avail_out = room ? static_cast<uInt>(std::min<size_t>(out.size() - outAt, std::numeric_limits<uInt>::max()))
-                               : 1;
-            const uInt inBefore = z.avail_in, outBefore = z.avail_out;
+            z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+            z.avail_out = static_cast<uInt>(chunk.size());
+            const uInt inBefore = z.avail_in;
             const int status = inflate(&z, Z_NO_FLUSH);
-            const size_t consumed = inBefore - z.avail_in, produced = outBefore - z.avail_out;
+            const size_t consumed = inBefore - z.avail_in, produced = chunk.size() - z.avail_out;
             inAt += consumed;
-            if (!room && produced) break;
-            outAt += produced;
+            if (produced > e.size - out.size()) break;
+            out.append(chunk, 0, produced);
             if (status == Z_STREAM_END) {
-                good = outAt == out.size();
+                good = out.size() == e.size;
                 break;
             }
             if ((status != Z_OK && status != Z_BUF_ERROR) || (consumed == 0 && produced == 0)) break;
