@@ -82,7 +82,7 @@ public:
                     f.kind = Kind::MaskDefaults;
                 } else if (name == "Object") {
                     configObject(attributes, f);
-                } else if (name == "cp:version" || name == "version") {
+                } else if (name == "cp:version") {
                     f.kind = Kind::Release;
                 }
                 break;
