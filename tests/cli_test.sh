@@ -36,6 +36,17 @@ grep -q "parameter 0 (\[1 2): at position 4" err.txt || { echo "FAIL: literal me
 check "missing block exits 2" 2 $?
 grep -q "ZEVK_NoSuchBlock$suffix" err.txt || { echo "FAIL: missing block message: $(cat err.txt)"; failures=$((failures + 1)); }
 
+# zevk read: a file that is no model is named, exit 2; the block folder is
+# not needed.
+printf 'version https://git-lfs.github.com/spec/v1\n' >lfs.slx
+"$zevk" read --blocks /nonexistent lfs.slx >/dev/null 2>err.txt
+check "read: a git-lfs placeholder exits 2" 2 $?
+grep -q "lfs.slx: a git-lfs placeholder" err.txt || { echo "FAIL: read message: $(cat err.txt)"; failures=$((failures + 1)); }
+if [[ -e /dev/zero && "$suffix" == .mexa64 ]]; then
+  "$zevk" read /dev/zero >/dev/null 2>err.txt
+  check "read: a device exits 2" 2 $?
+fi
+
 out=$("$zevk" run --json "$scripts/reset_flags.json")
 check "run: step count" 25 "$(python3 -c "import json,sys; print(len(json.load(sys.stdin)['steps']))" <<<"$out")"
 errors=$(python3 -c "
