@@ -27,6 +27,7 @@ json Compiler::run() {
 }
 
 void Compiler::compile() {
+    readDiagnostics();
     instances_.resize(m_.blocks.size());
     lines_.resize(m_.lines.size());
     {
@@ -117,6 +118,19 @@ Parts Compiler::partition() const {
     return parts;
 }
 
+void Compiler::readDiagnostics() {
+    if (!m_.saved) return;
+    key_ = {Phase::Read, 0};
+    for (const ReadDiagnostic& r : m_.saved->diagnostics) {
+        diagnose(r.severity.c_str(), std::nullopt, "", r.message);
+        json& d = diagnostics_.back();
+        if (!r.path.empty()) d["instance"] = m_.name + "/" + r.path;
+        if (!r.type.empty()) d["block"] = r.type;
+        if (!r.sid.empty()) d["sid"] = r.sid;
+        d["check"] = r.check;
+    }
+}
+
 void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const std::string& pointer,
                         const std::string& message, const std::string& during) {
     json d;
@@ -124,6 +138,7 @@ void Compiler::diagnose(const char* severity, std::optional<size_t> inst, const 
     if (inst) {
         d["instance"] = m_.name + "/" + m_.blocks[*inst].name;
         d["block"] = m_.blocks[*inst].block;
+        if (!m_.blocks[*inst].sid.empty()) d["sid"] = m_.blocks[*inst].sid;
     } else {
         d["instance"] = m_.name;
     }
@@ -177,6 +192,7 @@ void Compiler::load(const Part& part) {
         const ModelBlock& mb = m_.blocks[i];
         Instance& in = instances_[i];
         in.model = &mb;
+        if (mb.unevaluated) continue;  // said when the model was read
         auto it = deliverables_.find(mb.block);
         if (it == deliverables_.end()) {
             std::string error;
@@ -322,7 +338,10 @@ void Compiler::check(const Part& part) {
             const long l = inLine_[in.inBase + static_cast<size_t>(p)];
             const PortState& ps = state(i, true, p);
             if (l < 0) {
-                diagnose("error", i, pointer, portText(true, p) + " is not connected");
+                const auto& open = in.model->openInputs;
+                if (std::find(open.begin(), open.end(), p) == open.end()) {
+                    diagnose("error", i, pointer, portText(true, p) + " is not connected");
+                }
                 continue;
             }
             if (!ps.typeSettled && !ps.typeRejected) {
@@ -386,6 +405,9 @@ void Compiler::wholeModelChecks() {
             const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
             flags[in.outBase + static_cast<size_t>(p)] = !outLines(in, p).empty() || (calls && runsBlocks[i]);
         }
+        for (const int p : in.model->opaqueOutputs) {
+            if (p < in.numOut) flags[in.outBase + static_cast<size_t>(p)] = 1;
+        }
     }
     const std::function<CheckedInstance(size_t)> checked = [&](size_t i) {
         const Instance& in = instances_[i];
@@ -414,6 +436,15 @@ void Compiler::wholeModelChecks() {
     lines.reserve(static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), dataLine)));
     for (const Line& l : lines_) {
         if (dataLine(l)) lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
+    }
+    // Through blocks that are not compiled: for the loop check alone.
+    for (const ModelLine& l : m_.saved ? m_.saved->opaquePaths : noLines_) {
+        const Instance& src = instances_[l.from.block];
+        const Instance& dst = instances_[l.to.block];
+        if (src.ok && dst.ok && l.from.port < src.numOut && l.to.port < dst.numIn &&
+            kept(l.from.block, false, l.from.port).dataType != SS_FCN_CALL) {
+            lines.push_back({l.from.block, l.to.block, l.from.port, l.to.port, l.pointer, true});
+        }
     }
     CheckResult r = runModelChecks(m_, instances_.size(), checked, lines);
     for (const CheckFinding& f : r.findings) {
@@ -618,6 +649,13 @@ json Compiler::summary() {
     j["blocks"] = json::array();
     j["lines"] = m_.lines.size();
     j["diagnostics"] = std::move(diagnostics_);
+    if (m_.saved) {
+        j["form"] = m_.saved->form;
+        j["portBase"] = m_.firstPort();
+        j["opaqueBlocks"] = m_.saved->opaqueBlocks;
+        // The solver's fixed step is the base step of a saved model.
+        if (m_.fixedStep) j["baseStep"] = *m_.fixedStep;
+    }
     return j;
 }
 

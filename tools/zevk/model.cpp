@@ -385,9 +385,6 @@ private:
         }
     }
 
-    // A MATLAB identifier, spelt like a deliverable.
-    static bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
-
     // The value of a variable, evaluated once, nesting depth levels at most;
     // throws LiteralError for one that is under evaluation (a cycle) or
     // failed.
@@ -561,16 +558,6 @@ private:
         }
     }
 
-    static bool blockName(std::string_view s) {
-        // ASCII only, as the C locale's isalpha and isalnum.
-        auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-        if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
-        for (const char c : s) {
-            if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
-        }
-        return true;
-    }
-
     // The parameters of the instance at block.
     void params(const Value& list, const std::string& block, ModelBlock& mb) {
         if (!list.isArray()) {
@@ -675,6 +662,18 @@ private:
 };
 
 }  // namespace
+
+bool blockName(std::string_view s) {
+    // ASCII only, as the C locale's isalpha and isalnum.
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+    for (const char c : s) {
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
+bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
 
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (lineStarts_.empty()) {

@@ -26,6 +26,11 @@ struct ModelBlock {
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one
     std::string pointer;                  // JSON pointer of the instance, e.g. /blocks/3
+    // ---- a block of a saved model
+    std::string sid;               // the platform's block id, empty when the file stores none
+    bool unevaluated = false;      // its parameters failed, which is said already: it is not compiled
+    std::vector<int> openInputs;   // inputs driven by what is not compiled (another blockset's or the platform's blocks)
+    std::vector<int> opaqueOutputs;  // outputs that drive such blocks
 };
 
 struct ModelEndpoint {
@@ -56,6 +61,26 @@ private:
     mutable std::vector<size_t> lineStarts_;
 };
 
+// Said while a saved model was turned into this one, before the compile:
+// a block path below the model, or the model itself when empty.
+struct ReadDiagnostic {
+    std::string severity;  // error, warning or note
+    std::string check;     // what kind of finding, e.g. unresolvedLink
+    std::string path, type, sid;
+    std::string message;
+};
+
+// What a model read from a file the platform saved carries beside its
+// instances; a JSON model has none of it.
+struct SavedFacts {
+    std::string form;  // slx, mdl or mdl-package
+    std::vector<ReadDiagnostic> diagnostics;
+    std::map<std::string, size_t> opaqueBlocks;  // block type: count
+    // An output to an input through blocks that are not compiled: such
+    // paths close algebraic loops, and nothing else is judged along them.
+    std::vector<ModelLine> opaquePaths;
+};
+
 struct Model {
     std::string name;
     std::string file;  // as given, for messages
@@ -66,6 +91,11 @@ struct Model {
     std::vector<ModelBlock> blocks;
     std::vector<ModelLine> lines;
     SourceMap source;
+    std::optional<SavedFacts> saved;
+
+    // The number people read for a first port: the platform counts from 1,
+    // the JSON format from 0.
+    int firstPort() const { return saved ? 1 : 0; }
 
     Model() = default;
     Model(Model&&) = default;
@@ -86,6 +116,12 @@ struct ModelError {
     // "FILE:LINE:COL: POINTER: message", one per line.
     std::string what() const;
 };
+
+// A deliverable's name: a letter, then letters, digits or '_'; at most 63.
+bool blockName(std::string_view s);
+// A workspace variable's name: spelt like a deliverable, and none of the
+// names a literal gives a meaning of its own.
+bool variableName(std::string_view s);
 
 // Reads a model from JSON text; throws ModelError.
 Model parseModel(std::string text, std::string file = "model");
