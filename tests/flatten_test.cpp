@@ -2,7 +2,9 @@
 // parameters in the workspaces around them, lines through subsystems,
 // Goto/From and library links, tasks, the solver, and what stays opaque.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/saved_builder.h"
 #include "tests/support.h"
@@ -375,6 +377,91 @@ TEST(Flatten, VarsFilesHoldPlainAssignmentsOnly) {
             EXPECT_NE(e.problems[0].message.find(message), std::string::npos) << e.problems[0].message;
         }
     }
+}
+
+}  // namespace
+}  // namespace zevk::test
+
+namespace zevk::test {
+namespace {
+
+// `zevk compile` on a saved model, the reader standing in for the file's.
+struct Command {
+    int status = 0;
+    std::string out, err;
+};
+
+Command compileSaved(const cli::saved::SavedModel& model, cli::OutputFormat format, cli::SavedInputs inputs = {}) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "flatten_test_model.mdl";
+    std::ofstream(file) << "Model {\n}\n";
+    if (!inputs.reader) inputs.reader = [&model](const std::string&) { return model; };
+    std::ostringstream out, err;
+    Command c;
+    c.status = cli::compileCommand(ZEVK_TEST_MEX_DIR, file.string(), format, out, err, {}, false, inputs);
+    c.out = out.str();
+    c.err = err.str();
+    std::filesystem::remove(file);
+    return c;
+}
+
+TEST(FlattenCommand, TextJsonAndSarifSpeakInBlockPathsSidsAndPeoplesPortNumbers) {
+    SavedBuilder b("motor");
+    const size_t pin = b.sfunction(0, "pin\nA/B", kIn, "1e-3, [], [8], 0");
+    b.sfunction(0, "led", kOut, kOutParams);  // its input unconnected
+    b.line(0, pin, 1, {{b.block(0, "Scope", "scope"), 1}});
+    const std::string sid = *b.at(0, 1).sid;
+
+    const Command text = compileSaved(b.model(), cli::OutputFormat::Text);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.err.find("motor/led (ZEVK_Digital_Output_Write): input 1 is not connected"), std::string::npos)
+        << text.err;
+    EXPECT_NE(text.out.find("\npin\\nA//B  ZEVK_Digital_Input"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  out 1 "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Not checked: 1 block of the platform's own or of other blocksets (1 Scope)"),
+              std::string::npos)
+        << text.out;
+
+    const json j = json::parse(compileSaved(b.model(), cli::OutputFormat::Json).out);
+    ASSERT_FALSE(j["diagnostics"].empty());
+    EXPECT_EQ(j["diagnostics"][0]["sid"], sid);
+    EXPECT_EQ(j["opaqueBlocks"], json({{"Scope", 1}}));
+    EXPECT_EQ(j["blocks"][0]["name"], "pin\nA//B");
+    EXPECT_EQ(j["blocks"][0]["outputs"][0]["port"], 0);
+
+    const json sarif = json::parse(compileSaved(b.model(), cli::OutputFormat::Sarif).out);
+    const json& location = sarif["runs"][0]["results"][0]["locations"][0];
+    EXPECT_EQ(location["logicalLocations"][0]["fullyQualifiedName"], "motor/led");
+    EXPECT_EQ(location["logicalLocations"][0]["properties"]["sid"], sid);
+    EXPECT_FALSE(location["physicalLocation"].contains("region"));
+}
+
+TEST(FlattenCommand, InputsBesideTheModelThatCannotBeUsedExitTwo) {
+    SavedBuilder b("m");
+    b.sfunction(0, "pin", kIn, kInParams);
+    const std::filesystem::path vars = std::filesystem::temp_directory_path() / "flatten_test_vars.m";
+    std::ofstream(vars) << "Ts = 1e-3;\nplot(Ts)\n";
+    struct Case {
+        const char* name;
+        cli::SavedInputs inputs;
+        std::string message;
+    };
+    cli::SavedInputs badVars, badDefine, notLibrary, noReader;
+    badVars.vars = vars.string();
+    badDefine.defines = {"1x=2"};
+    notLibrary.libraries = {"lib.slx"};
+    noReader.reader = [](const std::string&) -> cli::saved::SavedModel { throw cli::ModelError{"x", {}}; };
+    const std::vector<Case> cases = {
+        {"vars", badVars, vars.string() + ":2:1: error: \"plot(Ts)\" is not a plain assignment"},
+        {"define", badDefine, "-D 1x=2: error: a definition is NAME=VALUE"},
+        {"library", notLibrary, "lib.slx: error: is not a library"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Command c = compileSaved(b.model(), cli::OutputFormat::Text, k.inputs);
+        EXPECT_EQ(c.status, 2);
+        EXPECT_NE(c.err.find(k.message), std::string::npos) << c.err;
+    }
+    std::filesystem::remove(vars);
 }
 
 }  // namespace

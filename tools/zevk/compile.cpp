@@ -598,7 +598,7 @@ void Compiler::report(ReportWriter& out, size_t i) {
     ReportPort& row = reportPort_;
     auto endpointInto = [this](std::string& text, size_t inst, int port) {
         char digits[16];
-        const char* end = std::to_chars(digits, digits + sizeof digits, port).ptr;
+        const char* end = std::to_chars(digits, digits + sizeof digits, port + m_.firstPort()).ptr;
         const auto length = static_cast<size_t>(end - digits);
         text.assign(m_.blocks[inst].name).append(1, ':').append(digits, length);
     };
@@ -701,7 +701,8 @@ void writeCompiledJson(std::ostream& out, const json& summary, compiler::Compile
 }  // namespace
 
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
-                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors) {
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors,
+                   const SavedInputs& saved) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
@@ -712,7 +713,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
     json summary;
     try {
-        model.emplace(readModel(file));
+        model.emplace(readAnyModel(file, saved, blockDir));
         compiled = std::make_unique<compiler::Compiler>(*model, options);
         compiled->compile();
         summary = compiled->summary();

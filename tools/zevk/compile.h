@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/host.h"
+#include "tools/zevk/compile/saved_input.h"
 #include "tools/zevk/diagnostics.h"
 #include "tools/zevk/model.h"
 #include "tools/zevk/picture.h"
@@ -83,6 +84,7 @@ private:
     std::ostream& out_;
     const nlohmann::json& c_;
     std::unordered_map<std::string, bool> shown_;
+    int firstPort_ = 0;  // the number people read for port 0
     // Rows are gathered and written a chunk at a time: a stream write per
     // row costs more than the row itself.
     static constexpr size_t kChunk = 1 << 16;
@@ -95,9 +97,9 @@ private:
 // err, or the JSON or SARIF document on out, whether or not the file is a
 // model; the pictures asked for. Returns the exit status: 0 clean, 1 errors
 // (or warnings, when they count as errors), 2 not a valid model or a
-// picture not written.
+// picture not written. A saved model is read with `saved`.
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
                    std::ostream& out, std::ostream& err, const PictureFiles& pictures = {},
-                   bool warningsAsErrors = false);
+                   bool warningsAsErrors = false, const SavedInputs& saved = {});
 
 }  // namespace zevk::cli
