@@ -11,6 +11,7 @@
 #include "tools/zevk/compile.h"
 #include "tools/zevk/compile/flatten.h"
 #include "tools/zevk/compile/workspace.h"
+#include "tools/zevk/picture.h"
 
 namespace zevk::test {
 namespace {
@@ -427,6 +428,14 @@ TEST(FlattenCommand, TextJsonAndSarifSpeakInBlockPathsSidsAndPeoplesPortNumbers)
     EXPECT_EQ(j["opaqueBlocks"], json({{"Scope", 1}}));
     EXPECT_EQ(j["blocks"][0]["name"], "pin\nA//B");
     EXPECT_EQ(j["blocks"][0]["outputs"][0]["port"], 0);
+
+    // The picture finds the line from an endpoint counted from 1.
+    SavedBuilder wired("w");
+    const size_t source = wired.sfunction(0, "pin:a", kIn, "1e-3, [], [8], 0");
+    wired.line(0, source, 1, {{wired.sfunction(0, "led", kOut, kOutParams), 1}});
+    const json w = json::parse(compileSaved(wired.model(), cli::OutputFormat::Json).out);
+    EXPECT_EQ(w.at("blocks").at(1).at("inputs").at(0).at("from"), "pin:a:1");
+    EXPECT_NE(cli::diagramDot(w).find(":o0:e -> "), std::string::npos) << cli::diagramDot(w);
 
     const json sarif = json::parse(compileSaved(b.model(), cli::OutputFormat::Sarif).out);
     const json& location = sarif["runs"][0]["results"][0]["locations"][0];
