@@ -293,6 +293,9 @@ TEST(Flatten, TheSolverSetsTheFixedStep) {
         EXPECT_EQ(c["baseStep"], json(k.fixed.value_or(1e-3))) << "the fixed step, or the model's one rate";
         if (*k.check) EXPECT_EQ(findings(c, k.check).size(), 1u) << listing(c);
     }
+    SavedBuilder b("m");
+    b.model().solver = cli::saved::Solver{"FixedStepDiscrete", "auto", false, {{"SolverMode", "SingleTasking"}}};
+    EXPECT_EQ(flatten(b.model()).diagnostics.at("rateTransition"), "none");
 }
 
 TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {

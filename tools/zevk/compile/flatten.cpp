@@ -631,6 +631,11 @@ private:
     void solver() {
         if (!s_.solver) return;
         const saved::Solver& s = *s_.solver;
+        // A single-tasking target runs every rate in one step: the platform
+        // asks for no rate transition blocks there.
+        const std::string* mode = saved::findParam(s.params, "SolverMode");
+        const std::string* multi = saved::findParam(s.params, "EnableMultiTasking");
+        if ((mode && *mode == "SingleTasking") || (multi && *multi == "off")) m_.diagnostics["rateTransition"] = "none";
         if (s.reference) {
             say("note", "configurationReference", "", "", std::nullopt,
                 "the solver settings are in a configuration reference (a data dictionary), which zevk does not "
