@@ -1,5 +1,6 @@
 #include "tools/zevk/compile/flatten.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -290,6 +291,8 @@ private:
                     n.role = Role::Subsystem;
                     n.child = static_cast<long>(enter(at, i, d, path, depth));
                     visit(static_cast<size_t>(n.child), depth + 1);
+                } else {
+                    opaque(n, type);  // its contents are not in the file
                 }
             } else if (type == "Inport") {
                 n.role = Role::Inport;
@@ -305,7 +308,8 @@ private:
             } else if (type == "TriggerPort") {
                 static const std::string rising = "rising";
                 if (param(d.block->params, "TriggerType", rising) == "function-call") contexts_[at].functionCall = true;
-            } else if (type != "GotoTagVisibility") {
+            } else if (type != "GotoTagVisibility" && type != "EnablePort" && type != "ActionPort" &&
+                       type != "ResetPort") {
                 opaque(n, type);
             }
         }
@@ -547,7 +551,8 @@ private:
                         mb.openInputs.push_back(to.port);
                         say("note", "boundaryPort", mb.name, mb.block, mb.sid,
                             "input " + std::to_string(d.port) + " is fed through input port " +
-                                std::to_string(from.port) + " of the subsystem, from outside the file: not checked");
+                                std::to_string(from.port) + " of the " + (s_.subsystemFile ? "subsystem" : "model") +
+                                ", from outside the file: not checked");
                     }
                 }
             }
@@ -591,7 +596,7 @@ private:
             while (!stack.empty() && work > 0) {
                 const size_t v = stack.back();
                 stack.pop_back();
-                --work;
+                work -= std::min(work, 1 + opaqueFedBy_[v].size());
                 for (const ModelEndpoint& e : opaqueFedBy_[v]) found.emplace(e.block, e.port);
                 for (size_t w : opaqueFrom_[v]) {
                     if (seen[w] != search) {
