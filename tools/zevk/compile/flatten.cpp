@@ -482,7 +482,7 @@ private:
             if (it == x.driver.end()) return {};
             const saved::Endpoint& s = *it->second;
             const size_t b = *s.block;
-            if (!seen.emplace(at, b).second) return {};
+            if (b >= contexts_[at].nodes.size() || !seen.emplace(at, b).second) return {};
             const Node& n = contexts_[at].nodes[b];
             switch (n.role) {
                 case Role::Instance:
@@ -526,7 +526,7 @@ private:
             for (const saved::Line& l : system.lines) {
                 if (l.physical) continue;
                 for (const saved::Endpoint& d : l.destinations) {
-                    if (!d.block) continue;
+                    if (!d.block || *d.block >= contexts_[at].nodes.size()) continue;
                     const Node& n = contexts_[at].nodes[*d.block];
                     const bool consumer = n.role == Role::Opaque || (n.role == Role::Outport && at == 0);
                     if (n.role != Role::Instance && !consumer) continue;
