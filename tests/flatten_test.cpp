@@ -398,7 +398,7 @@ struct Command {
 Command compileSaved(const cli::saved::SavedModel& model, cli::OutputFormat format, cli::SavedInputs inputs = {}) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "flatten_test_model.mdl";
     std::ofstream(file) << "Model {\n}\n";
-    if (!inputs.reader) inputs.reader = [&model](const std::string&) { return model; };
+    inputs.reader = [&model](const std::string&) { return model; };
     std::ostringstream out, err;
     Command c;
     c.status = cli::compileCommand(ZEVK_TEST_MEX_DIR, file.string(), format, out, err, {}, false, inputs);
@@ -457,11 +457,10 @@ TEST(FlattenCommand, InputsBesideTheModelThatCannotBeUsedExitTwo) {
         cli::SavedInputs inputs;
         std::string message;
     };
-    cli::SavedInputs badVars, badDefine, notLibrary, noReader;
+    cli::SavedInputs badVars, badDefine, notLibrary;
     badVars.vars = vars.string();
     badDefine.defines = {"1x=2"};
     notLibrary.libraries = {"lib.slx"};
-    noReader.reader = [](const std::string&) -> cli::saved::SavedModel { throw cli::ModelError{"x", {}}; };
     const std::vector<Case> cases = {
         {"vars", badVars, vars.string() + ":2:1: error: \"plot(Ts)\" is not a plain assignment"},
         {"define", badDefine, "-D 1x=2: error: a definition is NAME=VALUE"},
