@@ -321,6 +321,22 @@ TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
     EXPECT_EQ(m.saved->opaquePaths[0].to.block, 1u);
 }
 
+TEST(Flatten, APathThroughManyOpaqueBlocksListedBackwardsIsFound) {
+    // Each line names a block further up than any before it.
+    SavedBuilder b("m");
+    const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
+    const size_t led = b.sfunction(0, "led", kOut, kOutParams);
+    std::vector<size_t> gains;
+    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Gain", "g" + std::to_string(k)));
+    b.line(0, gains.back(), 1, {{led, 1}});
+    for (size_t k = gains.size() - 1; k > 0; --k) b.line(0, gains[k - 1], 1, {{gains[k], 1}});
+    b.line(0, pin, 1, {{gains.front(), 1}});
+    const cli::Model m = flatten(b.model());
+    ASSERT_EQ(m.saved->opaquePaths.size(), 1u);
+    EXPECT_EQ(m.saved->opaquePaths[0].from.block, 0u);
+    EXPECT_EQ(m.saved->opaqueBlocks.at("Gain"), 12u);
+}
+
 TEST(Flatten, ASubsystemFileNotesItsBoundaryAndASystemInsideItselfIsRefused) {
     SavedBuilder b("part");
     b.model().subsystemFile = true;

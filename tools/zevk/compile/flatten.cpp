@@ -566,7 +566,9 @@ private:
         if (from.kind == Driver::Instance) {
             opaqueFedBy_[node].push_back({static_cast<size_t>(from.instance), from.port});
         } else if (from.kind == Driver::Opaque) {
-            opaqueFrom_[node].push_back(opaqueNode(static_cast<size_t>(from.context), from.block));
+            // Made first: a new node grows the tables.
+            const size_t source = opaqueNode(static_cast<size_t>(from.context), from.block);
+            opaqueFrom_[node].push_back(source);
         }
     }
 
