@@ -45,7 +45,8 @@ void writeCompiledJson(std::ostream& out, const json& summary, compiler::Compile
 }  // namespace
 
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
-                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors) {
+                   std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors,
+                   const SavedInputs& saved) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
@@ -57,7 +58,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
     json summary;
     try {
-        model.emplace(readModel(file));
+        model.emplace(readAnyModel(file, saved, blockDir));
         compiled = std::make_unique<compiler::Compiler>(*model, options);
         compiled->compile();
         summary = compiled->summary();

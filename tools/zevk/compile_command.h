@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "tools/zevk/compile/saved_input.h"
 #include "tools/zevk/report/diagnostics.h"
 #include "tools/zevk/report/picture.h"
 
@@ -14,9 +15,9 @@ namespace zevk::cli {
 // err, or the JSON or SARIF document on out, whether or not the file is a
 // model; the pictures asked for. Returns the exit status: 0 clean, 1 errors
 // (or warnings, when they count as errors), 2 not a valid model or a
-// picture not written.
+// picture not written. A saved model is read with `saved`.
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
                    std::ostream& out, std::ostream& err, const PictureFiles& pictures = {},
-                   bool warningsAsErrors = false);
+                   bool warningsAsErrors = false, const SavedInputs& saved = {});
 
 }  // namespace zevk::cli

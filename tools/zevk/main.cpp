@@ -222,7 +222,9 @@ int run(int argc, char** argv) {
 
     std::string modelFile;
     auto* compile = app.add_subcommand("compile", "Compile a model: settle every port, check every line");
-    compile->add_option("model", modelFile, "Model file (JSON, see docs/model-format.md), or - for standard input")
+    compile->add_option("model", modelFile,
+                        "Model file: JSON (docs/model-format.md), or - for standard input; or .slx, .mdl "
+                        "(docs/saved-models.md)")
         ->required();
     compile->add_flag("--json", asJson, "Print the compiled model as JSON (--format json)");
     std::string format = "text";
@@ -231,6 +233,12 @@ int run(int argc, char** argv) {
         ->capture_default_str();
     bool warningsAsErrors = false;
     compile->add_flag("--warnings-as-errors", warningsAsErrors, "Exit 1 also when the model has only warnings");
+    SavedInputs saved;
+    compile->add_option("--library", saved.libraries, "A library the saved model links to (.slx, .mdl); repeatable")
+        ->allow_extra_args(false);
+    compile->add_option("--vars", saved.vars, "The saved model's base workspace: a .m file of plain assignments");
+    compile->add_option("-D", saved.defines, "NAME=VALUE: a variable over every workspace outside the masks; repeatable")
+        ->allow_extra_args(false);
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
@@ -271,7 +279,7 @@ int run(int argc, char** argv) {
         const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
                                : format == "sarif"        ? OutputFormat::Sarif
                                                           : OutputFormat::Text;
-        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors);
+        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors, saved);
     }
     return kExitUsage;
 }

@@ -386,9 +386,6 @@ private:
         }
     }
 
-    // A MATLAB identifier, spelt like a deliverable.
-    static bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
-
     // The value of a variable, evaluated once, nesting depth levels at most;
     // throws LiteralError for one that is under evaluation (a cycle) or
     // failed.
@@ -566,16 +563,6 @@ private:
         }
     }
 
-    static bool blockName(std::string_view s) {
-        // ASCII only, as the C locale's isalpha and isalnum.
-        auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-        if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
-        for (const char c : s) {
-            if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
-        }
-        return true;
-    }
-
     // The parameters of the instance at block.
     void params(const Value& list, const std::string& block, ModelBlock& mb) {
         if (!list.isArray()) {
@@ -679,6 +666,18 @@ private:
 
 }  // namespace
 
+bool blockName(std::string_view s) {
+    // ASCII only, as the C locale's isalpha and isalnum.
+    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (s.empty() || s.size() > 63 || !alpha(s[0])) return false;
+    for (const char c : s) {
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return true;
+}
+
+bool variableName(std::string_view s) { return blockName(s) && !builtinName(s); }
+
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (lineStarts_.empty()) {
         lineStarts_.push_back(0);
@@ -776,6 +775,14 @@ Model readModel(const std::string& path) {
         throw unreadable(e);
     }
     return parseModel(std::move(text), inputName(path));
+}
+
+ModelError modelError(std::string file, DiagId id, std::initializer_list<std::string_view> args, int line,
+                      int column) {
+    ModelError e;
+    e.file = std::move(file);
+    e.problems.push_back({"", line, column, diagnosticText(id, args), id});
+    return e;
 }
 
 const char* diagnosticSeverity(const Model& model, DiagId id) {

@@ -43,7 +43,8 @@ void column(std::string& row, std::string_view text, size_t width) {
 
 }  // namespace
 
-ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks) : out_(out), c_(summary) {
+ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks)
+    : out_(out), c_(summary), firstPort_(summary.value("portBase", 0)) {
     out_ << "Model " << c_["model"].get<std::string>() << " (" << c_["file"].get<std::string>() << "): " << blocks
          << " blocks, " << c_["lines"].get<size_t>() << " connections\n";
 }
@@ -67,7 +68,9 @@ void ReportWriter::written() {
 }
 
 void ReportWriter::notCompiled(const std::string& name, const std::string& block) {
-    text_.append("\n").append(name).append("  ").append(block).append("  (not compiled)\n");
+    text_ += '\n';
+    appendOneLine(text_, name);
+    text_.append("  ").append(block).append("  (not compiled)\n");
     written();
 }
 
@@ -75,7 +78,9 @@ void ReportWriter::heading(const ReportBlock& b) {
     // "(50e-6, [Ts 0] = [5e-05 0])": each parameter as written, and the value
     // it took where it is more than a literal.
     std::string& text = text_;
-    text.append("\n").append(b.name).append("  ").append(b.block).append("  (");
+    text += '\n';
+    appendOneLine(text, b.name);
+    text.append("  ").append(b.block).append("  (");
     for (size_t k = 0; k < b.params->size(); ++k) {
         if (k) text += ", ";
         text += (*b.params)[k];
@@ -91,7 +96,7 @@ void ReportWriter::heading(const ReportBlock& b) {
 void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleTime, const std::vector<std::string>& runs) {
     std::string& text = text_;
     text.append(p.input ? "  in  " : "  out ");
-    column(text, std::to_string(p.port), 3);
+    column(text, std::to_string(p.port + firstPort_), 3);
     text += ' ';
     column(text, p.type, 0);
     column(text, p.typeSettled ? "" : "?", p.type.size() < 10 ? 10 - p.type.size() : 0);
@@ -100,19 +105,19 @@ void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleT
     column(text, p.sizeSettled ? "" : "?", p.size.size() < 6 ? 6 - p.size.size() : 0);
     text += ' ';
     column(text, sampleTime, 14);
-    if (p.input) text.append(" <- ").append(p.from);
+    if (p.input) appendOneLine(text.append(" <- "), p.from);
     if (!p.input && p.calls && !runs.empty()) {
         text += " runs";
         for (size_t k = 0; k < runs.size(); ++k) {
             text += k ? ", " : " ";
-            text += runs[k];
+            appendOneLine(text, runs[k]);
         }
     }
     if (!p.input && to > 0) {
         text += " ->";
         for (size_t k = 0; k < to; ++k) {
             text += k ? ", " : " ";
-            text += p.to[k];
+            appendOneLine(text, p.to[k]);
         }
     }
     // The row starts with its direction, so the trim stays inside it.
@@ -185,6 +190,19 @@ void ReportWriter::finish() {
         out << "; base step " << rateNumber(c["baseStep"].get<double>());
     }
     out << "\n";
+    // A saved model's other blocks, which nothing here checks.
+    if (c.contains("opaqueBlocks") && !c["opaqueBlocks"].empty()) {
+        size_t count = 0;
+        std::string types;
+        for (const auto& [type, n] : c["opaqueBlocks"].items()) {
+            count += n.get<size_t>();
+            types += (types.empty() ? "" : ", ") + n.dump() + " " + type;
+        }
+        out << "Not checked: " << count << (count == 1 ? " block" : " blocks")
+            << " of the platform's own or of other blocksets (" << types
+            << "). Their outputs were taken as any type, size and rate, each as direct feedthrough; the lines "
+               "through them, their rate transitions and their data types were not checked.\n";
+    }
 }
 
 void printCompileReport(std::ostream& out, const json& c) {
