@@ -370,8 +370,8 @@ private:
             } else if (!ev.missing.empty()) {
                 missing(which, written, ev, scope, path, function, b.sid);
             } else {
-                say(DiagId::badParameter, {which, written, error.message, std::to_string(error.position + 1)}, path, function,
-                    b.sid);
+                say(DiagId::badParameter, {which, written, error.message, std::to_string(error.position + 1)}, path,
+                    function, b.sid);
             }
         }
         return k;
@@ -380,8 +380,8 @@ private:
     // A parameter that names a variable no workspace has, and where the
     // variable could be instead: the mask parameter that needed it, and the
     // masks whose initialization code could set it.
-    void missing(const std::string& which, const std::string& written, const Evaluation& ev, const Scope* scope, const std::string& path,
-                 const std::string& function, const std::optional<std::string>& sid) {
+    void missing(const std::string& which, const std::string& written, const Evaluation& ev, const Scope* scope,
+                 const std::string& path, const std::string& function, const std::optional<std::string>& sid) {
         say(DiagId::missingVariable, {which, written, ev.missing}, path, function, sid);
         if (!ev.neededBy.empty()) say(DiagId::neededByMask, {ev.missing, ev.neededBy}, path, function, sid);
         std::string code;
