@@ -60,7 +60,10 @@ std::string escaped(std::string_view text, bool escapeControls) {
     while (!text.empty()) {
         size_t n = sequenceLength(text);
         const auto b = static_cast<unsigned char>(text[0]);
-        if (n == 0 || (escapeControls && (b < 0x20 || b == 0x7F))) {
+        if (escapeControls && b == '\n') {
+            // A block name may hold newlines; each message stays one line.
+            out += "\\n";
+        } else if (n == 0 || (escapeControls && (b < 0x20 || b == 0x7F))) {
             hex("\\x", b, 2);
             n = 1;
         } else if (escapeControls && n > 1 && isControl(codePoint(text.substr(0, n)))) {

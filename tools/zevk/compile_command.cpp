@@ -68,7 +68,7 @@ void limitErrors(json& summary, size_t limit) {
 
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
                    std::ostream& out, std::ostream& err, const PictureFiles& pictures, bool warningsAsErrors,
-                   size_t errorLimit) {
+                   size_t errorLimit, const SavedInputs& saved) {
     if (pictures.any() && !picturesAvailable()) {
         err << "zevk: --html and --svg are not available in this build (it has no Graphviz)\n";
         return 2;
@@ -80,7 +80,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
     json summary;
     try {
-        model.emplace(readModel(file, errorLimit));
+        model.emplace(readAnyModel(file, saved, blockDir, errorLimit));
         compiled = std::make_unique<compiler::Compiler>(*model, options);
         compiled->compile();
         summary = compiled->summary();

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "tools/zevk/compile/saved_input.h"
 #include "tools/zevk/report/diagnostics.h"
 #include "tools/zevk/report/picture.h"
 
@@ -16,9 +17,10 @@ namespace zevk::cli {
 // (or warnings, when they count as errors), 2 not a valid model or a
 // picture not written. Past errorLimit errors (0: none), the reader stops
 // and the compile writes no more diagnostics, saying how many it held back.
+// A saved model is read with `saved`.
 int compileCommand(const std::filesystem::path& blockDir, const std::string& file, OutputFormat format,
                    std::ostream& out, std::ostream& err, const PictureFiles& pictures = {},
-                   bool warningsAsErrors = false, size_t errorLimit = 0);
+                   bool warningsAsErrors = false, size_t errorLimit = 0, const SavedInputs& saved = {});
 
 // The error limit of the command line, as clang's -ferror-limit.
 inline constexpr size_t kDefaultErrorLimit = 20;

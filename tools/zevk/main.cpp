@@ -235,7 +235,9 @@ int run(int argc, char** argv) {
 
     std::string modelFile;
     auto* compile = app.add_subcommand("compile", "Compile a model: settle every port, check every line");
-    compile->add_option("model", modelFile, "Model file (JSON, see docs/model-format.md), or - for standard input")
+    compile->add_option("model", modelFile,
+                        "Model file: JSON (docs/model-format.md), or - for standard input; or .slx, .mdl "
+                        "(docs/saved-models.md)")
         ->required();
     compile->add_flag("--json", asJson, "Print the compiled model as JSON (--format json)");
     std::string format = "text";
@@ -248,6 +250,12 @@ int run(int argc, char** argv) {
     compile->add_option("--error-limit", errorLimit,
                         "Stop reading, and writing diagnostics, after N errors (0: keep every one, in every format)")
         ->capture_default_str();
+    SavedInputs saved;
+    compile->add_option("--library", saved.libraries, "A library the saved model links to (.slx, .mdl); repeatable")
+        ->allow_extra_args(false);
+    compile->add_option("--vars", saved.vars, "The saved model's base workspace: a .m file of plain assignments");
+    compile->add_option("-D", saved.defines, "NAME=VALUE: a variable over every workspace outside the masks; repeatable")
+        ->allow_extra_args(false);
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
@@ -288,7 +296,8 @@ int run(int argc, char** argv) {
         const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
                                : format == "sarif"        ? OutputFormat::Sarif
                                                           : OutputFormat::Text;
-        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors, errorLimit);
+        return compileCommand(blockDir, modelFile, f, std::cout, std::cerr, pictures, warningsAsErrors, errorLimit,
+                              saved);
     }
     return kExitUsage;
 }

@@ -217,6 +217,7 @@ private:
     // anything outside it.
     void lineRates() {
         for (const CheckedLine& l : lines_) {
+            if (l.opaque) continue;
             const CheckedInstance src = in_(l.src), dst = in_(l.dst);
             const CheckedRate& a = src.rate;
             const CheckedRate& b = dst.rate;
@@ -251,7 +252,8 @@ private:
             const auto used = in_(i).used;
             for (size_t p = 0; p < used.size(); ++p) {
                 if (!used[p]) {
-                    find(DiagId::unconnectedOutput, i, m_.blocks[i].pointer, {std::to_string(p)});
+                    find(DiagId::unconnectedOutput, i, m_.blocks[i].pointer,
+                         {std::to_string(p + static_cast<size_t>(m_.firstPort()))});
                 }
             }
         }

@@ -41,6 +41,7 @@ struct CheckedLine {
     size_t src, dst;
     int srcPort, dstPort;
     std::string_view pointer;  // held by the model
+    bool opaque = false;       // through blocks that are not compiled: it closes loops, nothing more
 };
 
 struct CheckFinding {

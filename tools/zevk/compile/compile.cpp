@@ -26,6 +26,7 @@ json Compiler::run() {
 }
 
 void Compiler::compile() {
+    readDiagnostics();
     instances_.resize(m_.blocks.size());
     lines_.resize(m_.lines.size());
     {
@@ -116,6 +117,21 @@ Parts Compiler::partition() const {
     return parts;
 }
 
+void Compiler::readDiagnostics() {
+    if (!m_.saved) return;
+    key_ = {Phase::Read, 0};
+    for (const ReadDiagnostic& r : m_.saved->diagnostics) {
+        const size_t before = diagnostics_.size();
+        const std::vector<std::string_view> args(r.args.begin(), r.args.end());
+        diagnose(r.id, std::nullopt, "", args);
+        if (diagnostics_.size() == before) continue;  // set to "none"
+        json& d = diagnostics_.back();
+        if (!r.path.empty()) d["instance"] = m_.name + "/" + r.path;
+        if (!r.type.empty()) d["block"] = r.type;
+        if (!r.sid.empty()) d["sid"] = r.sid;
+    }
+}
+
 void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
                         std::span<const std::string_view> args, const std::string& during) {
     const char* severity = diagnosticSeverity(m_, id);
@@ -127,6 +143,7 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
     if (inst) {
         d["instance"] = m_.name + "/" + m_.blocks[*inst].name;
         d["block"] = m_.blocks[*inst].block;
+        if (!m_.blocks[*inst].sid.empty()) d["sid"] = m_.blocks[*inst].sid;
     } else {
         d["instance"] = m_.name;
     }
@@ -180,6 +197,7 @@ void Compiler::load(const Part& part) {
         const ModelBlock& mb = m_.blocks[i];
         Instance& in = instances_[i];
         in.model = &mb;
+        if (mb.unevaluated) continue;  // said when the model was read
         auto it = deliverables_.find(mb.block);
         if (it == deliverables_.end()) {
             std::string error;
@@ -317,7 +335,10 @@ void Compiler::check(const Part& part) {
             const long l = inLine_[in.inBase + static_cast<size_t>(p)];
             const PortState& ps = state(i, true, p);
             if (l < 0) {
-                diagnose(DiagId::unconnectedInput, i, pointer, {portText(true, p)});
+                const auto& open = in.model->openInputs;
+                if (std::find(open.begin(), open.end(), p) == open.end()) {
+                    diagnose(DiagId::unconnectedInput, i, pointer, {portText(true, p)});
+                }
                 continue;
             }
             if (!ps.typeSettled && !ps.typeRejected) {
@@ -375,6 +396,9 @@ void Compiler::wholeModelChecks() {
             const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
             flags[in.outBase + static_cast<size_t>(p)] = !outLines(in, p).empty() || (calls && runsBlocks[i]);
         }
+        for (const int p : in.model->opaqueOutputs) {
+            if (p < in.numOut) flags[in.outBase + static_cast<size_t>(p)] = 1;
+        }
     }
     // A line the compile refused (its other end failed, or the input was
     // already driven) is reported once; its output is not also unconnected.
@@ -409,6 +433,15 @@ void Compiler::wholeModelChecks() {
     lines.reserve(static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), dataLine)));
     for (const Line& l : lines_) {
         if (dataLine(l)) lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
+    }
+    // Through blocks that are not compiled: for the loop check alone.
+    for (const ModelLine& l : m_.saved ? m_.saved->opaquePaths : noLines_) {
+        const Instance& src = instances_[l.from.block];
+        const Instance& dst = instances_[l.to.block];
+        if (src.ok && dst.ok && l.from.port < src.numOut && l.to.port < dst.numIn &&
+            kept(l.from.block, false, l.from.port).dataType != SS_FCN_CALL) {
+            lines.push_back({l.from.block, l.to.block, l.from.port, l.to.port, l.pointer, true});
+        }
     }
     CheckResult r = runModelChecks(m_, instances_.size(), checked, lines);
     for (const CheckFinding& f : r.findings) {
@@ -562,7 +595,7 @@ void Compiler::report(ReportRows& out, size_t i) {
     ReportPort& row = reportPort_;
     auto endpointInto = [this](std::string& text, size_t inst, int port) {
         char digits[16];
-        const char* end = std::to_chars(digits, digits + sizeof digits, port).ptr;
+        const char* end = std::to_chars(digits, digits + sizeof digits, port + m_.firstPort()).ptr;
         const auto length = static_cast<size_t>(end - digits);
         text.assign(m_.blocks[inst].name).append(1, ':').append(digits, length);
     };
@@ -613,6 +646,13 @@ json Compiler::summary() {
     j["blocks"] = json::array();
     j["lines"] = m_.lines.size();
     j["diagnostics"] = std::move(diagnostics_);
+    if (m_.saved) {
+        j["form"] = m_.saved->form;
+        j["portBase"] = m_.firstPort();
+        j["opaqueBlocks"] = m_.saved->opaqueBlocks;
+        // The solver's fixed step is the base step of a saved model.
+        if (m_.fixedStep) j["baseStep"] = *m_.fixedStep;
+    }
     return j;
 }
 

@@ -127,7 +127,7 @@ struct Parts {
 // The phases of the compile in the order their diagnostics are written; a
 // diagnostic sorts by its phase and then by the instance or line it came
 // from, or for propagation and defaults by its part.
-enum class Phase { Sizes, Declared, Lines, Propagation, BlockDefaults, HostDefaults, Rates, Ports, LineChecks, Model, Terminate };
+enum class Phase { Read, Sizes, Declared, Lines, Propagation, BlockDefaults, HostDefaults, Rates, Ports, LineChecks, Model, Terminate };
 
 struct DiagnosticKey {
     Phase phase = Phase::Sizes;
@@ -176,10 +176,15 @@ private:
     bool collect(size_t inst, const CallResult& r, std::string_view during);
     std::string typeName(int id) const;
     bool knownType(int id) const;
-    std::string endpoint(size_t inst, int port) const { return m_.blocks[inst].name + ":" + std::to_string(port); }
-    std::string portText(bool input, int port) const {
-        return std::string(input ? "input " : "output ") + std::to_string(port);
+    // As people read them: a saved model's ports count from 1.
+    std::string endpoint(size_t inst, int port) const {
+        return m_.blocks[inst].name + ":" + std::to_string(port + m_.firstPort());
     }
+    std::string portText(bool input, int port) const {
+        return std::string(input ? "input " : "output ") + std::to_string(port + m_.firstPort());
+    }
+    // What turning a saved model into this one found.
+    void readDiagnostics();
 
     // ---- ports ---------------------------------------------------------
 
@@ -255,6 +260,7 @@ private:
     std::string sizeText(size_t inst, bool input, int port);
 
     const Model& m_;
+    const std::vector<ModelLine> noLines_;
     const CompileOptions& options_;
     std::map<int, std::string> busNames_;
     std::map<std::string, std::unique_ptr<host::Deliverable>> deliverables_;

@@ -29,7 +29,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
 #define ZEVK_DIAGNOSTIC_ROWS(X)                                                                                    \
     /* ---- the readers: a file that is not a model -------------------------------------------- */              \
     X(unreadableFile, Error, Fixed, Reader, "{1}",                                                                 \
-      "The file cannot be read as JSON text: the message says where and why.")                                     \
+      "The file cannot be read, or not as JSON text: the message says where and why.")                             \
     X(outOfMemory, Error, Fixed, Reader, "out of memory: the model is too large for the memory available",        \
       "Split the model, or compile it on a machine with more memory.")                                             \
     X(notAModel, Error, Fixed, Reader, "a model is a JSON object with \"name\", \"blocks\" and \"lines\"",          \
@@ -123,10 +123,51 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Name a deliverable as `zevk blocks` lists them, and give its folder with --blocks.")                        \
     X(duplicateKey, Error, Fixed, Reader, "{1} given twice; first at {2}",                                         \
       "Keep one of the two; which one is meant cannot be told.")                                                   \
-    X(unresolvedLink, Warning, Settable, Reader, "the library link \"{1}\" is not resolved{2}",                    \
-      "Make the library available, or break the link in the model.")                                               \
-    X(variableStepSolver, Warning, Settable, Reader, "the model uses the variable-step solver \"{1}\"",           \
+    X(unresolvedLink, Warning, Settable, Reader,                                                                   \
+      "links to {1} in library {2}, which was not given (--library FILE): the block is not checked",               \
+      "Give the library with --library FILE, or break the link in the model.")                                     \
+    X(linkNotInLibrary, Warning, Settable, Reader, "links to {1}, but library {2} has no block {3}",               \
+      "Correct the link's source block, or give the library version that has it.")                                 \
+    X(linkChain, Warning, Settable, Reader, "links to {1} through more than {2} links",                            \
+      "Link to the library block itself rather than to another link.")                                             \
+    X(variableStepSolver, Warning, Settable, Reader,                                                               \
+      "the solver {1} is variable-step; these blocks run on a fixed-step target, so choose a fixed-step solver",   \
       "Choose a fixed-step solver: these blocks run on a fixed-step microcontroller.")                             \
+    X(configurationReference, Note, Fixed, Reader,                                                                 \
+      "the solver settings are in a configuration reference (a data dictionary), which zevk does not read: the "   \
+      "fixed step is unknown",                                                                                     \
+      "Nothing to do; the fixed-step check is left out.")                                                          \
+    X(badSolverStep, Warning, Settable, Reader,                                                                    \
+      "the fixed step \"{1}\" is not a positive number of seconds: the fixed-step check is left out",              \
+      "Give the solver a positive fixed step.")                                                                    \
+    X(solverStepUnevaluable, Warning, Settable, Reader,                                                            \
+      "the fixed step \"{1}\" cannot be evaluated: {2}: the fixed-step check is left out",                         \
+      "Give the variables it uses with --vars FILE.m or -D NAME=VALUE.")                                           \
+    X(solverStepMissing, Warning, Settable, Reader,                                                                \
+      "the fixed step \"{1}\" uses '{2}', which no workspace defines: the fixed-step check is left out",           \
+      "Give the variable with --vars FILE.m or -D NAME=VALUE.")                                                    \
+    X(savedOptionsOnJson, Error, Fixed, Reader,                                                                    \
+      "--library, --vars and -D are for models the platform saved (.slx, .mdl); a JSON model keeps its own "       \
+      "\"variables\"",                                                                                             \
+      "Give a JSON model's variables in its \"variables\".")                                                       \
+    X(badDefinition, Error, Fixed, Reader, "a definition is NAME=VALUE, NAME a variable name, e.g. -D Ts=1/20e3",  \
+      "Write the definition as NAME=VALUE.")                                                                       \
+    X(definitionFails, Error, Fixed, Reader, "-D {1}={2}: {3}", "Correct the value of the definition.")            \
+    X(notALibrary, Error, Fixed, Reader, "is not a library (--library takes library files)",                       \
+      "Give the library the model links to, saved as a library.")                                                  \
+    X(varsNotAssignment, Error, Fixed, Reader,                                                                     \
+      "\"{1}\" is not a plain assignment; a vars file holds only NAME = VALUE; lines, comments and blank lines",   \
+      "Keep only plain assignments in the vars file.")                                                             \
+    X(varsSyntax, Error, Fixed, Reader, "the line does not split into statements: {1}",                            \
+      "Correct the vars file at the place named.")                                                                 \
+    X(varsNoValue, Error, Fixed, Reader, "the assignment to {1} has no value", "Give the variable a value.")       \
+    X(varsBadValue, Error, Fixed, Reader, "{1}: {2}", "Correct the value's MATLAB expression.")                    \
+    X(systemMissing, Error, Fixed, Reader, "{1}: its system is not in the file",                                   \
+      "The file is incomplete: save the model again.")                                                             \
+    X(systemContainsItself, Error, Fixed, Reader, "{1}: the subsystem contains itself",                            \
+      "The file is damaged: a subsystem cannot hold itself.")                                                      \
+    X(systemsTooDeep, Error, Fixed, Reader, "{1}: subsystems nest more than {2} deep",                             \
+      "Flatten the hierarchy of the model.")                                                                       \
     /* ---- the compile ------------------------------------------------------------------------ */              \
     X(blockNotLoaded, Error, Fixed, Block, "{1}",                                                                  \
       "Check the block's name against `zevk blocks`, or give the folder of the deliverables with --blocks.")      \
@@ -142,8 +183,23 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Give the block the number of parameters `zevk describe BLOCK` lists; it declares nothing until then.")     \
     X(paramUnevaluable, Error, Fixed, Compile, "parameter {1} cannot be evaluated: {2}",                           \
       "Correct the parameter's expression.")                                                                       \
-    X(missingVariable, Error, Fixed, Compile, "parameter {1} uses \"{2}\", which the model does not define",       \
-      "Define the variable in the model's workspace.")                                                             \
+    X(missingVariable, Error, Fixed, Compile,                                                                      \
+      "parameter {1} ({2}): no workspace defines '{3}'; it may live in a binary model workspace or a data "        \
+      "dictionary, which zevk does not read: give it with --vars FILE.m or -D {3}=VALUE",                          \
+      "Give the variable with --vars FILE.m or -D NAME=VALUE.")                                                    \
+    X(neededByMask, Note, Fixed, Compile, "'{1}' is needed by mask parameter {2}",                                 \
+      "Give the variable, or set the mask parameter to a value.")                                                  \
+    X(maskInitialization, Note, Fixed, Compile,                                                                    \
+      "'{1}' may be set by the mask initialization code of {2}, which zevk does not read",                         \
+      "Give the variable with --vars FILE.m or -D NAME=VALUE.")                                                    \
+    X(badParameterList, Error, Fixed, Compile, "its Parameters \"{1}\": {2} at character {3}",                     \
+      "Correct the S-Function's Parameters text.")                                                                 \
+    X(emptyParameter, Error, Fixed, Compile, "parameter {1} is empty", "Give the parameter a value.")              \
+    X(badParameter, Error, Fixed, Compile, "parameter {1} ({2}): {3} at character {4}",                            \
+      "Correct the parameter's MATLAB expression at the character named.")                                         \
+    X(boundaryPort, Note, Fixed, Compile,                                                                          \
+      "input {1} is fed through input port {2} of the {3}, from outside the file: not checked",                    \
+      "Nothing to do: a subsystem file is checked as it stands.")                                                  \
     X(portTypeId, Error, Fixed, Compile,                                                                           \
       "{1} is declared with data type id {2}, which is neither a built-in type nor one of the model's bus types",  \
       "Add the bus type to the model's \"busTypes\", or correct the block's parameters.")                         \
@@ -178,9 +234,9 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(taskRateNotInherited, Error, Fixed, Compile,                                                                 \
       "runs in task \"{1}\", so its sample time must be inherited (-1); it is {2}",                                \
       "Set the block's sample time to -1.")                                                                        \
-    X(fromWithoutGoto, Error, Fixed, Compile, "no Goto sets the tag \"{1}\" that this From reads",                \
+    X(fromWithoutGoto, Error, Fixed, Compile, "no Goto of tag \"{1}\" is in reach of this From",                   \
       "Add the Goto block, or correct the tag.")                                                                   \
-    X(duplicateGoto, Error, Fixed, Compile, "the tag \"{1}\" is set by more than one Goto: {2}",                  \
+    X(duplicateGoto, Error, Fixed, Compile, "{1} Goto blocks of tag \"{2}\" are in reach of this From: {3}",       \
       "Keep one Goto per tag in its scope.")                                                                       \
     /* ---- the checks of the model as a whole ------------------------------------------------- */              \
     X(algebraicLoop, Error, Settable, Check,                                                                       \

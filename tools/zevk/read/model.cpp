@@ -492,9 +492,6 @@ private:
         return "variables refer to each other in a cycle: " + text + name;
     }
 
-    // A MATLAB identifier, spelt like a deliverable.
-    static bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
-
     // The value of a variable, evaluated once, nesting depth levels at most;
     // throws LiteralError for one that is under evaluation (a cycle) or
     // failed.
@@ -787,6 +784,8 @@ std::string badBlockName(std::string_view block) {
     return diagnosticText(DiagId::badBlockName, {host::printableText(block)});
 }
 
+bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
+
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (lineStarts_.empty()) {
         // Columns of the first line count from after a byte order mark.
@@ -891,6 +890,14 @@ Model readModel(const std::string& path, size_t errorLimit) {
         throw unreadable(e);
     }
     return parseModel(std::move(text), inputName(path), errorLimit);
+}
+
+ModelError modelError(std::string file, DiagId id, std::initializer_list<std::string_view> args, int line,
+                      int column) {
+    ModelError e;
+    e.file = std::move(file);
+    e.problems.push_back({"", line, column, diagnosticText(id, args), id});
+    return e;
 }
 
 const char* diagnosticSeverity(const Model& model, DiagId id) {

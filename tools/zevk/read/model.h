@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,11 @@ struct ModelBlock {
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one
     std::string pointer;                  // JSON pointer of the instance, e.g. /blocks/3
+    // ---- a block of a saved model
+    std::string sid;               // the platform's block id, empty when the file stores none
+    bool unevaluated = false;      // its parameters failed, which is said already: it is not compiled
+    std::vector<int> openInputs;   // inputs driven by what is not compiled (another blockset's or the platform's blocks)
+    std::vector<int> opaqueOutputs;  // outputs that drive such blocks
 };
 
 struct ModelEndpoint {
@@ -57,6 +63,25 @@ private:
     mutable std::vector<size_t> lineStarts_;
 };
 
+// Said while a saved model was turned into this one, before the compile:
+// a block path below the model, or the model itself when empty.
+struct ReadDiagnostic {
+    DiagId id;
+    std::vector<std::string> args;  // the row's {1}, {2}, ...
+    std::string path, type, sid;
+};
+
+// What a model read from a file the platform saved carries beside its
+// instances; a JSON model has none of it.
+struct SavedFacts {
+    std::string form;  // slx, mdl or mdl-package
+    std::vector<ReadDiagnostic> diagnostics;
+    std::map<std::string, size_t> opaqueBlocks;  // block type: count
+    // An output to an input through blocks that are not compiled: such
+    // paths close algebraic loops, and nothing else is judged along them.
+    std::vector<ModelLine> opaquePaths;
+};
+
 struct Model {
     std::string name;
     std::string file;  // as given, for messages
@@ -67,6 +92,11 @@ struct Model {
     std::vector<ModelBlock> blocks;
     std::vector<ModelLine> lines;
     SourceMap source;
+    std::optional<SavedFacts> saved;
+
+    // The number people read for a first port: the platform counts from 1,
+    // the JSON format from 0.
+    int firstPort() const { return saved ? 1 : 0; }
 
     Model() = default;
     Model(Model&&) = default;
@@ -89,6 +119,10 @@ struct ModelError {
     std::string what() const;
 };
 
+// A text that is not a model for one reason, a row of the table.
+ModelError modelError(std::string file, DiagId id, std::initializer_list<std::string_view> args = {},
+                      int line = 0, int column = 0);
+
 // The severity of a diagnostic in this model: its row's, or what the model's
 // "diagnostics" set for one that may change; nullptr for "none".
 const char* diagnosticSeverity(const Model& model, DiagId id);
@@ -99,6 +133,9 @@ const char* diagnosticSeverity(const Model& model, DiagId id);
 bool isBlockName(std::string_view s);
 // The message for a block that is not such a name.
 std::string badBlockName(std::string_view block);
+// A workspace variable's name: spelt like a deliverable, and none of the
+// names a literal gives a meaning of its own.
+bool variableName(std::string_view s);
 
 // Reads a model from JSON text; throws ModelError.
 // With an error limit, reading stops once that many problems are found.

@@ -55,7 +55,8 @@ void column(std::string& row, std::string_view text, size_t width) {
 
 }  // namespace
 
-ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks) : out_(out), c_(summary) {
+ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks)
+    : out_(out), c_(summary), firstPort_(summary.value("portBase", 0)) {
     out_ << "Model " << host::printableText(c_["model"].get<std::string>()) << " ("
          << host::printableText(c_["file"].get<std::string>()) << "): " << blocks
          << " blocks, " << c_["lines"].get<size_t>() << " connections\n";
@@ -112,7 +113,7 @@ void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleT
     std::string& text = text_;
     const size_t row = text.size();
     text.append(p.input ? "  in  " : "  out ");
-    column(text, std::to_string(p.port), 3);
+    column(text, std::to_string(p.port + firstPort_), 3);
     text += ' ';
     column(text, p.type, 0);
     column(text, p.typeSettled ? "" : "?", p.type.size() < 10 ? 10 - p.type.size() : 0);
@@ -207,6 +208,19 @@ void ReportWriter::finish() {
         out << "; base step " << rateNumber(c["baseStep"].get<double>());
     }
     out << "\n";
+    // A saved model's other blocks, which nothing here checks.
+    if (c.contains("opaqueBlocks") && !c["opaqueBlocks"].empty()) {
+        size_t count = 0;
+        std::string types;
+        for (const auto& [type, n] : c["opaqueBlocks"].items()) {
+            count += n.get<size_t>();
+            types += (types.empty() ? "" : ", ") + n.dump() + " " + type;
+        }
+        out << "Not checked: " << count << (count == 1 ? " block" : " blocks")
+            << " of the platform's own or of other blocksets (" << types
+            << "). Their outputs were taken as any type, size and rate, each as direct feedthrough; the lines "
+               "through them, their rate transitions and their data types were not checked.\n";
+    }
 }
 
 void printCompileReport(std::ostream& out, const json& c) {

@@ -37,6 +37,7 @@ private:
     std::ostream& out_;
     const nlohmann::json& c_;
     std::unordered_map<std::string, bool> shown_;
+    int firstPort_ = 0;  // the number people read for port 0
     // Rows are gathered and written a chunk at a time: a stream write per
     // row costs more than the row itself.
     static constexpr size_t kChunk = 1 << 16;

@@ -139,7 +139,10 @@ json sarifLog(const json& compiled) {
         }
         json location{{"physicalLocation", std::move(physical)}};
         if (d.contains("instance") && d["instance"].is_string()) {
-            location["logicalLocations"] = json::array({{{"fullyQualifiedName", d["instance"]}, {"kind", "object"}}});
+            json logical{{"fullyQualifiedName", d["instance"]}, {"kind", "object"}};
+            // A saved model's block id, which the platform finds blocks by.
+            if (d.contains("sid")) logical["properties"] = {{"sid", d["sid"]}};
+            location["logicalLocations"] = json::array({std::move(logical)});
         }
         json result{{"level", d["severity"]}, {"message", {{"text", subject(d)}}}, {"locations", json::array({location})}};
         if (const DiagnosticKind* k = findDiagnosticKind(d.value("id", ""))) {
@@ -147,7 +150,7 @@ json sarifLog(const json& compiled) {
             result["ruleIndex"] = ruleIndex[static_cast<size_t>(k->id)];
         }
         json properties = json::object();
-        for (const char* key : {"block", "pointer", "during"}) {
+        for (const char* key : {"block", "pointer", "during", "sid"}) {
             if (d.contains(key) && d[key].is_string()) properties[key] = d[key];
         }
         if (!properties.empty()) result["properties"] = std::move(properties);

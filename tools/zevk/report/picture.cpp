@@ -198,7 +198,8 @@ std::string valueText(const json& port) {
 
 bool settled(const json& port) { return port.value("typeSettled", false) && port.value("sizeSettled", false); }
 
-// "name:3" as the compiled result writes an endpoint; names hold no ':'.
+// "name:3" as the compiled result writes an endpoint, split at the last
+// ':' (a saved model's block names may hold one).
 std::pair<std::string, int> splitEndpoint(const std::string& e) {
     const size_t colon = e.rfind(':');
     if (colon == std::string::npos) return {e, -1};
@@ -252,6 +253,9 @@ public:
     const LegendEntry& legendOf(size_t i) const { return legend_[legendOf_[i]]; }
     Severity severity(size_t i) const { return severity_[i]; }
 
+    // The number people read for port 0: a saved model's ports count from 1.
+    int firstPort() const { return c_.value("portBase", 0); }
+
     std::optional<size_t> instanceOf(const json& diagnostic) const {
         auto it = byTag_.find(text(field(diagnostic, "instance")));
         if (it == byTag_.end()) return std::nullopt;
@@ -291,8 +295,9 @@ void Picture::forEachLine(F f) const {
     for (size_t i = 0; i < b.size(); ++i) {
         for (const auto& in : field(b[i], "inputs")) {
             if (!field(in, "from").is_string()) continue;
-            const auto [name, port] = splitEndpoint(field(in, "from").get<std::string>());
+            auto [name, port] = splitEndpoint(field(in, "from").get<std::string>());
             const auto from = instanceNamed(name);
+            port -= firstPort();
             if (!from || port < 0) continue;
             f("e" + std::to_string(k++), *from, port, i, field(in, "port").get<int>());
         }
@@ -308,12 +313,13 @@ std::string Picture::nodeDot(size_t i) const {
     label +=
         R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(text(field(b, "block"))) + "</FONT></TD></TR>";
     const size_t rows = std::max(ins.size(), outs.size());
-    auto cell = [](const json& ports, size_t r, const char* side) {
+    auto cell = [base = firstPort()](const json& ports, size_t r, const char* side) {
         if (r >= ports.size()) return std::string("<TD></TD>");
         const json& p = ports[r];
-        const std::string n = std::to_string(field(p, "port").get<int>());
+        const std::string id = std::to_string(field(p, "port").get<int>());
+        const std::string n = std::to_string(field(p, "port").get<int>() + base);
         const bool input = side[0] == 'i';
-        std::string td = "<TD PORT=\"" + std::string(side) + n + "\" ALIGN=\"" + (input ? "LEFT" : "RIGHT") + "\"";
+        std::string td = "<TD PORT=\"" + std::string(side) + id + "\" ALIGN=\"" + (input ? "LEFT" : "RIGHT") + "\"";
         if (!settled(p)) return td + R"( BGCOLOR="#FFFFFF"><FONT COLOR=")" + kErrorColour + "\">" + n + "?</FONT></TD>";
         return td + ">" + n + "</TD>";
     };
@@ -394,7 +400,8 @@ std::string Picture::hoverText(size_t i) const {
     for (const auto& p : field(b, "params")) t += " " + text(p);
     for (const char* side : {"inputs", "outputs"}) {
         for (const auto& p : b[side]) {
-            t += std::string("\n") + (side[0] == 'i' ? "in " : "out ") + std::to_string(field(p, "port").get<int>()) +
+            t += std::string("\n") + (side[0] == 'i' ? "in " : "out ") +
+                 std::to_string(field(p, "port").get<int>() + firstPort()) +
                  ": " + valueText(p);
         }
     }
@@ -560,7 +567,8 @@ std::string instanceHtml(const Picture& pic, size_t i) {
                 for (const auto& to : field(p, "to")) line += (line.empty() ? "&rarr; " : ", ") + isolated(text(to));
             }
             h += std::string("<tr") + (settled(p) ? "" : " class=\"unsettled\"") + "><td>" + (input ? "in " : "out ") +
-                 std::to_string(field(p, "port").get<int>()) + "</td><td>" + escape(valueText(p)) + "</td><td>" +
+                 std::to_string(field(p, "port").get<int>() + pic.firstPort()) + "</td><td>" + escape(valueText(p)) +
+                 "</td><td>" +
                  escape(text(field(p, "sampleTime"))) + "</td><td>" + line + "</td></tr>\n";
         }
     }

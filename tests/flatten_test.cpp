@@ -1,0 +1,545 @@
+// Saved models turned into the compile's model: instances at any depth,
+// parameters in the workspaces around them, lines through subsystems,
+// Goto/From and library links, tasks, the solver, and what stays opaque.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/saved_builder.h"
+#include "tests/support.h"
+#include "tools/zevk/compile/compile.h"
+#include "tools/zevk/compile_command.h"
+#include "tools/zevk/compile/flatten.h"
+#include "tools/zevk/compile/saved_input.h"
+#include "tools/zevk/compile/workspace.h"
+#include "tools/zevk/report/picture.h"
+
+namespace zevk::test {
+namespace {
+
+using cli::saved::Params;
+
+// A digital input (one uint8 output) and a digital output (one input).
+constexpr const char* kIn = "ZEVK_Digital_Input";
+constexpr const char* kInParams = "Ts, [], [8], 0";
+constexpr const char* kOut = "ZEVK_Digital_Output_Write";
+constexpr const char* kOutParams = "-1, [8], [], 0";
+
+cli::FlattenOptions options() {
+    cli::FlattenOptions o;
+    o.blockDir = ZEVK_TEST_MEX_DIR;
+    o.base = {{"Ts", host::makeScalar(1e-3)}};
+    return o;
+}
+
+cli::Model flatten(const cli::saved::SavedModel& m, const cli::FlattenOptions& o = options()) {
+    return cli::flattenSavedModel(m, o);
+}
+
+json compile(const cli::saved::SavedModel& m, const cli::FlattenOptions& o = options()) {
+    const cli::Model model = flatten(m, o);
+    cli::CompileOptions c;
+    c.blockDir = ZEVK_TEST_MEX_DIR;
+    return cli::compileModel(model, c);
+}
+
+const json& block(const json& c, const std::string& name) {
+    for (const auto& b : c["blocks"]) {
+        if (b["name"] == name) return b;
+    }
+    throw std::runtime_error("no instance " + name);
+}
+
+std::vector<json> findings(const json& c, const std::string& check) {
+    std::vector<json> d;
+    for (const auto& x : c["diagnostics"]) {
+        if (x.value("id", "") == check) d.push_back(x);
+    }
+    return d;
+}
+
+std::string listing(const json& c) {
+    std::string s;
+    for (const auto& d : c["diagnostics"]) s += d.dump() + "\n";
+    return s;
+}
+
+TEST(Flatten, InstancesThreeSubsystemsDeepAreNamedByPathAndWiredThroughPorts) {
+    // top: Inner1/Inner2/Inner3 holds the input, whose line leaves through
+    // three Outports and enters another subsystem through an Inport.
+    SavedBuilder b("motor");
+    size_t s1Block = 0, s2Block = 0, s3Block = 0, sinkBlock = 0;
+    const size_t s1 = b.subsystem(0, "Inner1", &s1Block);
+    const size_t s2 = b.subsystem(s1, "Inner2", &s2Block);
+    const size_t s3 = b.subsystem(s2, "Inner/3", &s3Block);
+    const size_t pin = b.sfunction(s3, "pin", kIn, kInParams);
+    b.line(s3, pin, 1, {{b.port(s3, "Outport", 1), 1}});
+    b.line(s2, s3Block, 1, {{b.port(s2, "Outport", 1), 1}});
+    b.line(s1, s2Block, 1, {{b.port(s1, "Outport", 2), 1}});
+    b.port(s1, "Outport", 1);  // a second, unconnected port of the same subsystem
+    const size_t sink = b.subsystem(0, "Sink", &sinkBlock);
+    b.line(sink, b.port(sink, "Inport", 1), 1, {{b.sfunction(sink, "led", kOut, kOutParams), 1}});
+    b.line(0, s1Block, 2, {{sinkBlock, 1}});
+    const json c = compile(b.model());
+    EXPECT_EQ(c["status"], "clean") << listing(c);
+    const json& led = block(c, "Sink/led");
+    EXPECT_EQ(led["inputs"][0]["from"], "Inner1/Inner2/Inner//3/pin:1");  // people's numbers
+    EXPECT_EQ(led["inputs"][0]["port"], 0);                               // an index
+    EXPECT_EQ(led["inputs"][0]["type"], "boolean");
+    EXPECT_EQ(block(c, "Inner1/Inner2/Inner//3/pin")["values"][0], "0.001");
+    EXPECT_EQ(c["portBase"], 1);
+    EXPECT_EQ(c["form"], "slx");
+}
+
+TEST(Flatten, MaskedParametersEvaluateInTheWorkspaceOutsideEachMask) {
+    // The subsystem's mask sets period from Ts; the S-Function's own mask
+    // shadows Ts for its parameters, and its value sees the subsystem's.
+    SavedBuilder b("m");
+    size_t sub = 0;
+    const size_t s = b.subsystem(0, "Ctl", &sub);
+    b.mask(0, sub, {maskParameter("period", "2*Ts"), maskParameter("fast", "on", "checkbox"),
+                    maskParameter("mode", "slow", "popup", true, {"fast", "slow"}),
+                    maskParameter("label", "Ts", "edit", false)});
+    const size_t pin = b.sfunction(s, "pin", kIn, "Ts, [], [8], fast*0 + mode - 2");
+    b.mask(s, pin, {maskParameter("Ts", "period*5")});
+    b.sfunction(s, "named", kOut, "label, [8], [], 0");
+    const cli::Model m = flatten(b.model());
+    ASSERT_EQ(m.blocks.size(), 2u);
+    EXPECT_FALSE(m.blocks[0].unevaluated);
+    EXPECT_EQ(host::toLiteral(m.blocks[0].params[0].get()), "0.01");  // 5 * (2 * 1e-3)
+    EXPECT_EQ(host::toLiteral(m.blocks[0].params[3].get()), "0");     // on is 1, the second option is 2
+    EXPECT_EQ(host::toLiteral(m.blocks[1].params[0].get()), "'Ts'");  // not evaluated: its text
+    EXPECT_EQ(m.blocks[0].paramTexts[3], "fast*0 + mode - 2");
+}
+
+TEST(Flatten, VarsAndOverridesMeetTheMasksInOrder) {
+    SavedBuilder b("m");
+    b.model().workspace = {{"Ts", "5e-3"}, {"Tw", "Ts*2"}};
+    size_t sub = 0;
+    const size_t s = b.subsystem(0, "Ctl", &sub);
+    b.mask(0, sub, {maskParameter("Tm", "Ts")});
+    b.sfunction(0, "a", kIn, "Ts, [], [8], 0");
+    b.sfunction(0, "b", kIn, "Tw, [], [8], 0");
+    b.sfunction(s, "c", kIn, "Tm, [], [8], 0");
+    auto value = [](const cli::Model& m, const std::string& name) {
+        for (const auto& mb : m.blocks) {
+            if (mb.name == name) return host::getElement(mb.params.at(0).get(), 0);
+        }
+        return -1.0;
+    };
+    const cli::Model plain = flatten(b.model());  // the model workspace shadows --vars
+    EXPECT_EQ(value(plain, "a"), 5e-3);
+    EXPECT_EQ(value(plain, "b"), 1e-2);
+    EXPECT_EQ(value(plain, "Ctl/c"), 5e-3);
+    cli::FlattenOptions o = options();
+    o.overrides = {{"Ts", "1/4e3"}};  // -D overrides every workspace outside the masks
+    const cli::Model overridden = flatten(b.model(), o);
+    EXPECT_EQ(value(overridden, "a"), 2.5e-4);
+    EXPECT_EQ(value(overridden, "b"), 1e-2);  // the model workspace's own Ts
+    EXPECT_EQ(value(overridden, "Ctl/c"), 2.5e-4);
+    o.overrides = {{"Ts", "Nope*2"}};
+    EXPECT_THROW(flatten(b.model(), o), cli::ModelError);
+}
+
+TEST(Flatten, AMissingVariableIsAnErrorOnItsInstanceNamingWhereItCouldBe) {
+    SavedBuilder b("m");
+    size_t sub = 0;
+    const size_t s = b.subsystem(0, "Ctl", &sub);
+    b.mask(0, sub, {maskParameter("gain", "Kp*2")}, true);
+    b.sfunction(s, "pin", kIn, "Ts, [], [8], gain");
+    b.sfunction(0, "other", kIn, "Ts, [], [8], 0");
+    const json c = compile(b.model());
+    const auto missing = findings(c, "missingVariable");
+    ASSERT_EQ(missing.size(), 1u) << listing(c);
+    EXPECT_EQ(missing[0]["instance"], "m/Ctl/pin");
+    EXPECT_EQ(missing[0]["severity"], "error");
+    EXPECT_FALSE(missing[0]["sid"].get<std::string>().empty());
+    // Where the variable could be: the error itself, then notes on the same block.
+    const auto neededBy = findings(c, "neededByMask");
+    const auto initCode = findings(c, "maskInitialization");
+    ASSERT_EQ(neededBy.size(), 1u) << listing(c);
+    ASSERT_EQ(initCode.size(), 1u) << listing(c);
+    EXPECT_EQ(neededBy[0]["instance"], "m/Ctl/pin");
+    EXPECT_EQ(initCode[0]["severity"], "note");
+    const std::string text = missing[0]["message"].get<std::string>() + "\n" +
+                             neededBy[0]["message"].get<std::string>() + "\n" +
+                             initCode[0]["message"].get<std::string>();
+    for (const char* part : {"parameter 4 (gain)", "'Kp'", "gain of Ctl", "mask initialization code of Ctl",
+                             "data dictionary"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    }
+    EXPECT_FALSE(block(c, "Ctl/pin")["compiled"]);
+    EXPECT_TRUE(block(c, "other")["compiled"]);
+    EXPECT_EQ(cli::compileExitStatus(c), 1);
+}
+
+TEST(Flatten, LibraryLinksTakeTheBlockAndTheLinksOwnValues) {
+    SavedBuilder lib("zlib", true);
+    const size_t pin = lib.sfunction(0, "Pin", kIn, "period, [], [8], 0");
+    lib.mask(0, pin, {maskParameter("period", "1e-2")});
+    size_t group = 0;
+    const size_t inner = lib.subsystem(0, "Group/A", &group);
+    const size_t led = lib.sfunction(inner, "led", kOut, kOutParams);
+    lib.line(inner, lib.port(inner, "Inport", 1), 1, {{led, 1}});
+
+    SavedBuilder b("m");
+    const size_t a = b.block(0, "Reference", "a", {{"SourceBlock", "zlib/Pin"}});
+    b.at(0, a).instanceData = {{"period", "Ts*2"}};
+    const size_t d = b.block(0, "Reference", "d", {{"SourceBlock", "zlib/Pin"}});  // the mask's default
+    const size_t g = b.block(0, "Reference", "g", {{"SourceBlock", "zlib/Group//A"}});
+    b.block(0, "Reference", "gone", {{"SourceBlock", "other_lib/Pin"}});
+    b.block(0, "Reference", "typo", {{"SourceBlock", "zlib/Pn"}});
+    b.line(0, a, 1, {{g, 1}});
+    b.line(0, d, 1, {{b.block(0, "Terminator", "t"), 1}});
+    cli::FlattenOptions o = options();
+    o.libraries = {&lib.model()};
+    const json c = compile(b.model(), o);
+    EXPECT_EQ(block(c, "a")["values"][0], "0.002");
+    EXPECT_EQ(block(c, "d")["values"][0], "0.01");
+    EXPECT_EQ(block(c, "g/led")["inputs"][0]["from"], "a:1");
+    EXPECT_EQ(block(c, "a")["block"], kIn);
+    const auto links = findings(c, "unresolvedLink");
+    const auto missing = findings(c, "linkNotInLibrary");
+    ASSERT_EQ(links.size(), 1u) << listing(c);
+    ASSERT_EQ(missing.size(), 1u) << listing(c);
+    EXPECT_EQ(links[0]["instance"], "m/gone");
+    EXPECT_EQ(links[0]["severity"], "warning");
+    EXPECT_NE(links[0]["message"].get<std::string>().find("other_lib"), std::string::npos);
+    EXPECT_EQ(missing[0]["instance"], "m/typo");
+    EXPECT_NE(missing[0]["message"].get<std::string>().find("has no block Pn"), std::string::npos);
+    EXPECT_EQ(c["opaqueBlocks"], json({{"Reference", 2}, {"Terminator", 1}}));
+    EXPECT_EQ(c["status"], "clean") << listing(c);
+}
+
+// Goto blocks of tag "x" around one From, and what the From finds.
+struct GotoCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> gotos;  // where (top, sub, deep), visibility
+    bool tagVisibilityInSub;
+    const char* expected;  // the check the From gets, or "" when it connects
+};
+
+TEST(Flatten, GotoAndFromConnectByTagWithinTheirVisibility) {
+    const std::vector<GotoCase> cases = {
+        {"local, same system", {{"deep", "local"}}, false, ""},
+        {"local, another system", {{"sub", "local"}}, false, "fromWithoutGoto"},
+        {"scoped, below its visibility block", {{"sub", "scoped"}}, true, ""},
+        {"scoped, no visibility block", {{"sub", "scoped"}}, false, "fromWithoutGoto"},
+        {"global, anywhere", {{"top", "global"}}, false, ""},
+        {"two in reach", {{"top", "global"}, {"deep", "local"}}, false, "duplicateGoto"},
+        {"a local elsewhere does not count", {{"top", "global"}, {"sub", "local"}}, false, ""},
+    };
+    for (const GotoCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        SavedBuilder b("m");
+        const size_t sub = b.subsystem(0, "Sub");
+        const size_t deep = b.subsystem(sub, "Deep");
+        if (k.tagVisibilityInSub) b.block(sub, "GotoTagVisibility", "vis", {{"GotoTag", "x"}});
+        for (const auto& [where, visibility] : k.gotos) {
+            const size_t s = std::string(where) == "top" ? 0 : std::string(where) == "sub" ? sub : deep;
+            const size_t pin = b.sfunction(s, "pin_" + std::string(visibility), kIn, kInParams);
+            const size_t g = b.block(s, "Goto", "goto", {{"GotoTag", "x"}, {"TagVisibility", visibility}});
+            b.line(s, pin, 1, {{g, 1}});
+        }
+        const size_t from = b.block(deep, "From", "from", {{"GotoTag", "x"}});
+        b.line(deep, from, 1, {{b.sfunction(deep, "led", kOut, kOutParams), 1}});
+        const json c = compile(b.model());
+        if (*k.expected) {
+            const auto found = findings(c, k.expected);
+            ASSERT_EQ(found.size(), 1u) << listing(c);
+            EXPECT_EQ(found[0]["instance"], "m/Sub/Deep/from");
+            EXPECT_EQ(found[0]["severity"], "error");
+        } else {
+            EXPECT_EQ(c["status"], "clean") << listing(c);
+            EXPECT_TRUE(block(c, "Sub/Deep/led")["inputs"][0]["from"].is_string());
+        }
+    }
+}
+
+TEST(Flatten, AFunctionCallSubsystemRunsInTheTaskOfTheInterruptDrivingIt) {
+    SavedBuilder b("m");
+    const size_t isr = b.sfunction(0, "isr", "ZEVK_Interrupt", "0, 0, 0, 0, 32, 1, 2, 1e-6, 3");
+    size_t fcBlock = 0, plainBlock = 0;
+    const size_t fc = b.subsystem(0, "On fault", &fcBlock);
+    b.block(fc, "TriggerPort", "function", {{"TriggerType", "function-call"}});
+    const size_t inner = b.subsystem(fc, "Inner");
+    b.sfunction(inner, "led", kOut, kOutParams);
+    const size_t plain = b.subsystem(0, "Rising", &plainBlock);
+    b.block(plain, "TriggerPort", "trigger");  // the default trigger type, rising
+    b.sfunction(plain, "led2", kOut, kOutParams);
+    b.line(0, isr, 1, {{fcBlock, 0}, {plainBlock, 0}}, "trigger");
+    const cli::Model m = flatten(b.model());
+    ASSERT_EQ(m.blocks.size(), 3u);
+    EXPECT_EQ(m.blocks[1].name, "On fault/Inner/led");
+    ASSERT_TRUE(m.blocks[1].task);
+    EXPECT_EQ(*m.blocks[1].task, 0u);
+    EXPECT_FALSE(m.blocks[2].task);
+    const json c = compile(b.model());
+    EXPECT_EQ(block(c, "On fault/Inner/led")["task"], "isr");
+    EXPECT_EQ(block(c, "isr")["runs"], json({"On fault/Inner/led"}));
+}
+
+TEST(Flatten, TheSolverSetsTheFixedStep) {
+    struct Case {
+        const char* solver;
+        const char* step;
+        bool reference;
+        std::optional<double> fixed;
+        const char* check;
+    };
+    const std::vector<Case> cases = {
+        {"FixedStepDiscrete", "Ts", false, 1e-3, ""},
+        {"ode4", "2e-4", false, 2e-4, ""},
+        {"FixedStepAuto", "auto", false, std::nullopt, ""},
+        {"ode45", "auto", false, std::nullopt, "variableStepSolver"},
+        {"FixedStepDiscrete", "Tq", false, std::nullopt, "solverStepMissing"},
+        {"", "", true, std::nullopt, "configurationReference"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.solver);
+        SavedBuilder b("m");
+        b.line(0, b.sfunction(0, "pin", kIn, kInParams), 1, {{b.sfunction(0, "led", kOut, kOutParams), 1}});
+        b.model().solver = cli::saved::Solver{k.solver, k.step, k.reference, {}};
+        const cli::Model m = flatten(b.model());
+        EXPECT_EQ(m.fixedStep, k.fixed);
+        const json c = compile(b.model());
+        EXPECT_EQ(c["baseStep"], json(k.fixed.value_or(1e-3))) << "the fixed step, or the model's one rate";
+        if (*k.check) {
+            EXPECT_EQ(findings(c, k.check).size(), 1u) << listing(c);
+        }
+    }
+    SavedBuilder b("m");
+    b.model().solver = cli::saved::Solver{"FixedStepDiscrete", "auto", false, {{"SolverMode", "SingleTasking"}}};
+    EXPECT_EQ(flatten(b.model()).diagnostics.at("rateTransition"), "none");
+}
+
+TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
+    // pin -> Gain -> led, and a second led fed by a Constant; the ports at
+    // the opaque ends are neither unconnected nor unused.
+    SavedBuilder b("m");
+    const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
+    const size_t gain = b.block(0, "Gain", "g");
+    const size_t other = b.block(0, "S-Function", "other", {{"FunctionName", "sf_sfun"}});
+    b.block(0, "S-Function", "path", {{"FunctionName", "../ZEVK_Reset"}});  // never looked up as a file
+    const size_t led = b.sfunction(0, "led", kOut, kOutParams);
+    b.line(0, pin, 1, {{gain, 1}});
+    b.line(0, gain, 1, {{other, 1}});
+    b.line(0, other, 1, {{led, 1}});
+    const json c = compile(b.model());
+    EXPECT_EQ(c["opaqueBlocks"], json({{"Gain", 1}, {"S-Function", 2}}));
+    EXPECT_EQ(c["errors"], 0) << listing(c);
+    EXPECT_TRUE(findings(c, "unconnectedOutput").empty()) << listing(c);
+    EXPECT_TRUE(block(c, "led")["inputs"][0]["from"].is_null());
+    const cli::Model m = flatten(b.model());
+    ASSERT_EQ(m.saved->opaquePaths.size(), 1u);  // pin's output reaches led's input through both
+    EXPECT_EQ(m.saved->opaquePaths[0].from.block, 0u);
+    EXPECT_EQ(m.saved->opaquePaths[0].to.block, 1u);
+}
+
+TEST(Flatten, APathThroughManyOpaqueBlocksListedBackwardsIsFound) {
+    // Each line names a block further up than any before it.
+    SavedBuilder b("m");
+    const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
+    const size_t led = b.sfunction(0, "led", kOut, kOutParams);
+    std::vector<size_t> gains;
+    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Gain", "g" + std::to_string(k)));
+    b.line(0, gains.back(), 1, {{led, 1}});
+    for (size_t k = gains.size() - 1; k > 0; --k) b.line(0, gains[k - 1], 1, {{gains[k], 1}});
+    b.line(0, pin, 1, {{gains.front(), 1}});
+    const cli::Model m = flatten(b.model());
+    ASSERT_EQ(m.saved->opaquePaths.size(), 1u);
+    EXPECT_EQ(m.saved->opaquePaths[0].from.block, 0u);
+    EXPECT_EQ(m.saved->opaqueBlocks.at("Gain"), 12u);
+}
+
+TEST(Flatten, ASubsystemFileNotesItsBoundaryAndASystemInsideItselfIsRefused) {
+    SavedBuilder b("part");
+    b.model().subsystemFile = true;
+    b.line(0, b.port(0, "Inport", 1), 1, {{b.sfunction(0, "led", kOut, kOutParams), 1}});
+    const json c = compile(b.model());
+    EXPECT_EQ(c["errors"], 0) << listing(c);
+    EXPECT_EQ(findings(c, "boundaryPort").size(), 1u) << listing(c);
+
+    SavedBuilder loop("loop");
+    size_t sub = 0;
+    loop.subsystem(0, "A", &sub);
+    loop.at(0, sub).system = 0;
+    EXPECT_THROW(flatten(loop.model()), cli::ModelError);
+}
+
+TEST(Flatten, ParameterListsSplitAtTopLevelCommasOnly) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {}},
+        {"  ", {}},
+        {"1, [1,2], {'a,b'}, f(1,2)", {"1", "[1,2]", "{'a,b'}", "f(1,2)"}},
+        {"x', 'y'", {"x'", "'y'"}},  // a transpose, then a text
+        {"'it''s, fine', \"q,\"", {"'it''s, fine'", "\"q,\""}},
+        {"a,,b", {"a", "", "b"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::vector<std::string> got;
+        for (const auto& p : cli::splitTopLevel(text, ",")) got.emplace_back(p.text);
+        EXPECT_EQ(got, expected) << text;
+    }
+    for (const char* bad : {"[1, 2", "f(1))", "'open"}) {
+        EXPECT_THROW(cli::splitTopLevel(bad, ","), cli::LiteralError) << bad;
+    }
+}
+
+TEST(Flatten, VarsFilesHoldPlainAssignmentsOnly) {
+    const auto vars = cli::parseVars("% motor\nTs = 1/20e3;  % 20 kHz\n\nTslow = 20*Ts; N = [1 2; 3 4]\nTs = Ts*2\n",
+                                     "v.m");
+    ASSERT_EQ(vars.size(), 4u);
+    EXPECT_EQ(vars[1].first, "Tslow");
+    EXPECT_EQ(host::getElement(vars[1].second.get(), 0), 1e-3);
+    EXPECT_EQ(host::getElement(vars[3].second.get(), 0), 1e-4);
+    const std::vector<std::tuple<std::string, int, int, std::string>> bad = {
+        {"Ts = 1;\ndisp(Ts)\n", 2, 1, "not a plain assignment"},
+        {"a == 1", 1, 1, "not a plain assignment"},
+        {"x = y + 1;", 1, 5, "unknown variable 'y'"},
+        {"pi = 3", 1, 1, "not a variable name"},
+        {"  x = [1 2", 1, 7, "not closed"},
+        {"x =", 1, 3, "no value"},
+    };
+    for (const auto& [text, line, column, message] : bad) {
+        try {
+            cli::parseVars(text, "v.m");
+            ADD_FAILURE() << text;
+        } catch (const cli::ModelError& e) {
+            ASSERT_EQ(e.problems.size(), 1u);
+            EXPECT_EQ(e.problems[0].line, line) << text;
+            EXPECT_EQ(e.problems[0].column, column) << text;
+            EXPECT_NE(e.problems[0].message.find(message), std::string::npos) << e.problems[0].message;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zevk::test
+
+namespace zevk::test {
+namespace {
+
+// `zevk compile` on a saved model, the reader standing in for the file's.
+struct Command {
+    int status = 0;
+    std::string out, err;
+};
+
+Command compileSaved(const cli::saved::SavedModel& model, cli::OutputFormat format, cli::SavedInputs inputs = {}) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "flatten_test_model.mdl";
+    std::ofstream(file) << "Model {\n}\n";
+    inputs.reader = [&model](const std::string&) { return model; };
+    std::ostringstream out, err;
+    Command c;
+    c.status = cli::compileCommand(ZEVK_TEST_MEX_DIR, file.string(), format, out, err, {}, false, inputs);
+    c.out = out.str();
+    c.err = err.str();
+    std::filesystem::remove(file);
+    return c;
+}
+
+TEST(FlattenCommand, TextJsonAndSarifSpeakInBlockPathsSidsAndPeoplesPortNumbers) {
+    SavedBuilder b("motor");
+    const size_t pin = b.sfunction(0, "pin\nA/B", kIn, "1e-3, [], [8], 0");
+    b.sfunction(0, "led", kOut, kOutParams);  // its input unconnected
+    b.line(0, pin, 1, {{b.block(0, "Scope", "scope"), 1}});
+    const std::string sid = *b.at(0, 1).sid;
+
+    const Command text = compileSaved(b.model(), cli::OutputFormat::Text);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.err.find("motor/led (ZEVK_Digital_Output_Write): input 1 is not connected"), std::string::npos)
+        << text.err;
+    EXPECT_NE(text.out.find("\npin\\nA//B  ZEVK_Digital_Input"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  out 1 "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Not checked: 1 block of the platform's own or of other blocksets (1 Scope)"),
+              std::string::npos)
+        << text.out;
+
+    const json j = json::parse(compileSaved(b.model(), cli::OutputFormat::Json).out);
+    ASSERT_FALSE(j["diagnostics"].empty());
+    EXPECT_EQ(j["diagnostics"][0]["sid"], sid);
+    EXPECT_EQ(j["opaqueBlocks"], json({{"Scope", 1}}));
+    EXPECT_EQ(j["blocks"][0]["name"], "pin\nA//B");
+    EXPECT_EQ(j["blocks"][0]["outputs"][0]["port"], 0);
+
+    // The picture finds the line from an endpoint counted from 1.
+    SavedBuilder wired("w");
+    const size_t source = wired.sfunction(0, "pin:a", kIn, "1e-3, [], [8], 0");
+    wired.line(0, source, 1, {{wired.sfunction(0, "led", kOut, kOutParams), 1}});
+    const json w = json::parse(compileSaved(wired.model(), cli::OutputFormat::Json).out);
+    EXPECT_EQ(w.at("blocks").at(1).at("inputs").at(0).at("from"), "pin:a:1");
+    EXPECT_NE(cli::diagramDot(w).find(":o0:e -> "), std::string::npos) << cli::diagramDot(w);
+
+    const json sarif = json::parse(compileSaved(b.model(), cli::OutputFormat::Sarif).out);
+    const json& location = sarif["runs"][0]["results"][0]["locations"][0];
+    EXPECT_EQ(location["logicalLocations"][0]["fullyQualifiedName"], "motor/led");
+    EXPECT_EQ(location["logicalLocations"][0]["properties"]["sid"], sid);
+    EXPECT_FALSE(location["physicalLocation"].contains("region"));
+}
+
+TEST(FlattenCommand, InputsBesideTheModelThatCannotBeUsedExitTwo) {
+    SavedBuilder b("m");
+    b.sfunction(0, "pin", kIn, kInParams);
+    const std::filesystem::path vars = std::filesystem::temp_directory_path() / "flatten_test_vars.m";
+    std::ofstream(vars) << "Ts = 1e-3;\nplot(Ts)\n";
+    struct Case {
+        const char* name;
+        cli::SavedInputs inputs;
+        std::string message;
+    };
+    cli::SavedInputs badVars, badDefine, notLibrary;
+    badVars.vars = vars.string();
+    badDefine.defines = {"1x=2"};
+    notLibrary.libraries = {"lib.slx"};
+    const std::vector<Case> cases = {
+        {"vars", badVars, vars.string() + ":2:1: error: \"plot(Ts)\" is not a plain assignment"},
+        {"define", badDefine, "-D 1x=2: error: a definition is NAME=VALUE"},
+        {"library", notLibrary, "lib.slx: error: is not a library"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Command c = compileSaved(b.model(), cli::OutputFormat::Text, k.inputs);
+        EXPECT_EQ(c.status, 2);
+        EXPECT_NE(c.err.find(k.message), std::string::npos) << c.err;
+    }
+    std::filesystem::remove(vars);
+}
+
+}  // namespace
+}  // namespace zevk::test
+
+namespace zevk::test {
+namespace {
+
+TEST(FlattenPlatformFiles, EachCompilesAndTheLinkedModelsFindTheirLibrary) {
+    const std::filesystem::path folder = ZEVK_SHARED_MODELS;
+    if (!std::filesystem::exists(folder / "figures.json")) {
+        GTEST_SKIP() << folder.string() << " is absent: the platform's files are not in this checkout";
+    }
+    const json figures = json::parse(std::ifstream(folder / "figures.json"));
+    const std::string library = "mathworks+Simulink-Target-support-for-ED247/libraries__ed247__lib_ed247.slx";
+    cli::saved::SavedModel ed247 = cli::readSaved((folder / library).string());
+    ed247.name = "lib_ed247";  // a library is named by its file, which the folder renamed
+    for (const auto& [name, want] : figures.items()) {
+        SCOPED_TRACE(name);
+        if (want["format"] == "unreadable") continue;
+        const cli::saved::SavedModel model = cli::readSaved((folder / name).string());
+        cli::FlattenOptions o = options();
+        o.libraries = {&ed247};
+        const json c = compile(model, o);
+        EXPECT_NE(c["status"], "unreadable");
+        for (const char* id : {"unresolvedLink", "linkNotInLibrary"}) {
+            for (const json& d : findings(c, id)) {
+                EXPECT_EQ(d["message"].get<std::string>().find("lib_ed247"), std::string::npos) << d.dump();
+            }
+        }
+        if (name.find("send_a429") != std::string::npos) {
+            EXPECT_GE(c["opaqueBlocks"].value("S-Function", 0), 2) << c["opaqueBlocks"].dump();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zevk::test

@@ -1,0 +1,692 @@
+#include "tools/zevk/compile/flatten.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "host/host.h"
+#include "tools/zevk/compile/workspace.h"
+
+namespace zevk::cli {
+
+std::string blockPath(const std::string& parent, const std::string& name) {
+    std::string path = parent;
+    if (!path.empty()) path += '/';
+    for (const char c : name) {
+        if (c == '/') path += '/';
+        path += c;
+    }
+    return path;
+}
+
+namespace {
+
+using saved::SavedModel;
+
+// Deeper than any model people draw; a file nested further is refused
+// rather than walked.
+constexpr int kMaxNesting = 200;
+// Library links that lead to further links.
+constexpr int kMaxLinkChain = 16;
+
+const std::string& param(const saved::Params& params, std::string_view name, const std::string& fallback) {
+    const std::string* v = saved::findParam(params, name);
+    return v ? *v : fallback;
+}
+
+int portParam(const saved::Block& b) {
+    static const std::string one = "1";
+    const std::string& text = param(b.params, "Port", one);
+    int port = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || port > 100000) return -1;
+        port = port * 10 + (c - '0');
+    }
+    return text.empty() ? -1 : port;
+}
+
+bool fixedStepSolver(const std::string& name) {
+    static const std::set<std::string> fixed = {"FixedStepDiscrete", "FixedStepAuto", "ode1", "ode1be", "ode2",
+                                                "ode3", "ode4", "ode5", "ode8", "ode14x"};
+    return fixed.count(name) > 0;
+}
+
+enum class Role { Opaque, Instance, Subsystem, Inport, Outport, Goto, From, Structural };
+
+struct Node {
+    Role role = Role::Structural;
+    long instance = -1;  // Instance
+    long child = -1;     // Subsystem: its context
+};
+
+// One visit of a system: the same system reached twice (a library block
+// linked twice) is two contexts.
+struct Context {
+    const SavedModel* file = nullptr;
+    size_t system = 0;
+    long parent = -1;
+    size_t block = 0;  // the subsystem or link block in the parent
+    std::string path;  // below the model; empty for the top
+    const Scope* scope = nullptr;
+    bool functionCall = false;  // holds a function-call TriggerPort
+    long task = -1;             // the instance whose function call runs it
+    std::vector<Node> nodes;
+};
+
+// A system's lines by destination, its Outport blocks by number, the tags
+// its GotoTagVisibility blocks open.
+struct SystemIndex {
+    std::map<std::tuple<size_t, std::string, int>, const saved::Endpoint*> driver;
+    std::map<int, size_t> outports;
+    std::set<std::string> visibleTags;
+};
+
+// Where a traced line comes from.
+struct Driver {
+    enum Kind { None, Instance, Opaque, Boundary } kind = None;
+    long instance = -1;
+    int port = 0;       // Instance: 0-based output
+    long context = -1;  // Opaque: where the block is
+    size_t block = 0;
+};
+
+struct GotoBlock {
+    size_t context, block;
+    std::string visibility;
+    long scope;  // scoped: the context whose GotoTagVisibility opens the tag; -1 when none does
+};
+
+// A block as the model uses it: a library link stands for the library block.
+struct Definition {
+    const saved::Block* block = nullptr;  // nullptr: an unresolved link
+    const saved::Block* link = nullptr;   // the Reference block, for its own values
+    const SavedModel* file = nullptr;     // the library the block is in; nullptr: where the link is
+};
+
+class Flattener {
+public:
+    Flattener(const SavedModel& saved, const FlattenOptions& options) : s_(saved), o_(options) {}
+
+    Model run() {
+        m_.name = s_.name.empty() ? "model" : s_.name;
+        m_.file = s_.file;
+        m_.saved.emplace();
+        facts().form = s_.form == saved::Form::Slx ? "slx" : s_.form == saved::Form::Mdl ? "mdl" : "mdl-package";
+        workspaces();
+        if (s_.systems.empty()) return std::move(m_);
+        Context& top = contexts_.emplace_back();
+        top.file = &s_;
+        top.scope = overrides_;
+        visit(0, 0);
+        resolveFroms();
+        lines();
+        tasks();
+        solver();
+        return std::move(m_);
+    }
+
+private:
+    SavedFacts& facts() { return *m_.saved; }
+
+    void say(DiagId id, std::vector<std::string> args, const std::string& path = {}, const std::string& type = {},
+             const std::optional<std::string>& sid = std::nullopt) {
+        facts().diagnostics.push_back({id, std::move(args), path, type, sid.value_or("")});
+    }
+
+    [[noreturn]] void invalid(DiagId id, std::initializer_list<std::string_view> args) {
+        throw modelError(s_.file, id, args);
+    }
+
+    // ---- workspaces ----------------------------------------------------
+
+    void workspaces() {
+        const Scope* base = &scopes_.emplace_back(Scope::Kind::Base, nullptr);
+        for (const auto& [name, value] : o_.base) scopes_.back().set(name, value);
+        Scope& model = scopes_.emplace_back(Scope::Kind::ModelWorkspace, base);
+        for (const auto& [name, text] : s_.workspace) model.add(name, text);
+        Scope& overrides = scopes_.emplace_back(Scope::Kind::Overrides, &model);
+        for (const auto& [name, text] : o_.overrides) overrides.add(name, text);
+        overrides_ = &overrides;
+        for (const auto& [name, text] : o_.overrides) {
+            Evaluation ev;
+            LiteralError error;
+            if (!overrides.evaluate(name, ev, &error)) invalid(DiagId::definitionFails, {name, text, error.message});
+        }
+    }
+
+    // The mask's workspace of a block, evaluated outside it; a link's own
+    // values override the library mask's.
+    const Scope* maskScope(const Definition& d, const Scope* outer, const std::string& path) {
+        if (!d.block->mask) return outer;
+        const saved::Mask& mask = *d.block->mask;
+        Scope& scope = scopes_.emplace_back(Scope::Kind::Mask, outer, path, mask.hasInitialization);
+        for (const saved::MaskParameter& p : mask.parameters) {
+            const std::string* value = nullptr;
+            if (d.link) {
+                value = saved::findParam(d.link->instanceData, p.name);
+                if (!value) value = saved::findParam(d.link->params, p.name);
+            }
+            Scope::How how = Scope::How::Expression;
+            if (!p.evaluate) {
+                how = Scope::How::Text;
+            } else if (p.type == "checkbox") {
+                how = Scope::How::Checkbox;
+            } else if (p.type == "popup") {
+                how = Scope::How::Popup;
+            }
+            scope.add(p.name, value ? *value : p.value, how, p.options);
+        }
+        return &scope;
+    }
+
+    // ---- the walk --------------------------------------------------------
+
+    Definition define(const saved::Block& b, const std::string& path) {
+        Definition d{&b, nullptr, nullptr};
+        for (int chain = 0; d.block->type == "Reference"; ++chain) {
+            const std::string& source = param(d.block->params, "SourceBlock", empty_);
+            if (chain == kMaxLinkChain) {
+                say(DiagId::linkChain, {source, std::to_string(kMaxLinkChain)}, path, "Reference", b.sid);
+                return {nullptr, &b, nullptr};
+            }
+            // LIBRARY/PATH, split at the first '/' that is not a doubled one.
+            size_t slash = 0;
+            while ((slash = source.find('/', slash)) != std::string::npos && slash + 1 < source.size() &&
+                   source[slash + 1] == '/') {
+                slash += 2;
+            }
+            const std::string library = source.substr(0, slash);
+            const std::string inside = slash == std::string::npos ? std::string() : source.substr(slash + 1);
+            const SavedModel* lib = nullptr;
+            for (const SavedModel* l : o_.libraries) {
+                if (l->name == library) lib = l;
+            }
+            const saved::Block* found = lib ? findBlock(*lib, inside) : nullptr;
+            if (!found) {
+                if (lib) {
+                    say(DiagId::linkNotInLibrary, {source, library, inside}, path, "Reference", b.sid);
+                } else {
+                    say(DiagId::unresolvedLink, {source, library}, path, "Reference", b.sid);
+                }
+                return {nullptr, &b, nullptr};
+            }
+            // The first link's values are what the model set; further links only lead to the block.
+            d = {found, d.link ? d.link : &b, lib};
+        }
+        return d;
+    }
+
+    // The block at a path below a library's top: names split at single '/'.
+    static const saved::Block* findBlock(const SavedModel& lib, const std::string& path) {
+        if (lib.systems.empty() || path.empty()) return nullptr;
+        size_t system = 0;
+        const saved::Block* block = nullptr;
+        std::string name;
+        for (size_t i = 0; i <= path.size(); ++i) {
+            if (i < path.size() && path[i] == '/' && i + 1 < path.size() && path[i + 1] == '/') {
+                name += '/';
+                ++i;
+                continue;
+            }
+            if (i < path.size() && path[i] != '/') {
+                name += path[i];
+                continue;
+            }
+            if (block) {
+                if (!block->system || *block->system >= lib.systems.size()) return nullptr;
+                system = *block->system;
+            }
+            block = nullptr;
+            for (const saved::Block& b : lib.systems[system].blocks) {
+                if (b.name == name) block = &b;
+            }
+            if (!block) return nullptr;
+            name.clear();
+        }
+        return block;
+    }
+
+    void opaque(Node& n, const std::string& type) {
+        n.role = Role::Opaque;
+        ++facts().opaqueBlocks[type];
+    }
+
+    void visit(size_t at, int depth) {
+        const SavedModel& file = *contexts_[at].file;
+        const saved::System& system = file.systems[contexts_[at].system];
+        contexts_[at].nodes.resize(system.blocks.size());
+        for (size_t i = 0; i < system.blocks.size(); ++i) {
+            const saved::Block& b = system.blocks[i];
+            const std::string path = blockPath(contexts_[at].path, b.name);
+            Node& n = contexts_[at].nodes[i];
+            const Definition d = define(b, path);
+            if (!d.block) {
+                opaque(n, "Reference");
+                continue;
+            }
+            const std::string& type = d.block->type;
+            if (type == "S-Function") {
+                static const std::string unnamed = "system";
+                const std::string& function = param(d.block->params, "FunctionName", unnamed);
+                // Only a block name is ever looked up as a file.
+                if (isBlockName(function) &&
+                    std::filesystem::exists(o_.blockDir / (function + host::Deliverable::suffix()))) {
+                    n.role = Role::Instance;
+                    n.instance = static_cast<long>(instance(at, b, d, path, function));
+                } else {
+                    opaque(n, "S-Function");
+                }
+            } else if (type == "SubSystem") {
+                const std::string& chart = param(d.block->params, "SFBlockType", empty_);
+                if (!chart.empty() && chart != "NONE") {
+                    opaque(n, chart);
+                } else if (d.block->system) {
+                    n.role = Role::Subsystem;
+                    n.child = static_cast<long>(enter(at, i, d, path, depth));
+                    visit(static_cast<size_t>(n.child), depth + 1);
+                } else {
+                    opaque(n, type);  // its contents are not in the file
+                }
+            } else if (type == "Inport") {
+                n.role = Role::Inport;
+            } else if (type == "Outport") {
+                n.role = Role::Outport;
+            } else if (type == "Goto") {
+                n.role = Role::Goto;
+                gotos_[param(d.block->params, "GotoTag", empty_)].push_back(
+                    {at, i, param(d.block->params, "TagVisibility", local_), -1});
+            } else if (type == "From") {
+                n.role = Role::From;
+                froms_.emplace_back(at, i);
+            } else if (type == "TriggerPort") {
+                static const std::string rising = "rising";
+                if (param(d.block->params, "TriggerType", rising) == "function-call") contexts_[at].functionCall = true;
+            } else if (type != "GotoTagVisibility" && type != "EnablePort" && type != "ActionPort" &&
+                       type != "ResetPort") {
+                opaque(n, type);
+            }
+        }
+    }
+
+    size_t enter(size_t at, size_t block, const Definition& d, const std::string& path, int depth) {
+        // A library's subsystem lives in the library file.
+        const SavedModel* file = d.file ? d.file : contexts_[at].file;
+        const size_t system = *d.block->system;
+        if (system >= file->systems.size()) invalid(DiagId::systemMissing, {path});
+        for (long c = static_cast<long>(at); c >= 0; c = contexts_[static_cast<size_t>(c)].parent) {
+            if (contexts_[static_cast<size_t>(c)].file == file && contexts_[static_cast<size_t>(c)].system == system) {
+                invalid(DiagId::systemContainsItself, {path});
+            }
+        }
+        if (depth >= kMaxNesting) invalid(DiagId::systemsTooDeep, {path, std::to_string(kMaxNesting)});
+        const Scope* scope = maskScope(d, contexts_[at].scope, path);
+        Context& c = contexts_.emplace_back();
+        c.file = file;
+        c.system = system;
+        c.parent = static_cast<long>(at);
+        c.block = block;
+        c.path = path;
+        c.scope = scope;
+        return contexts_.size() - 1;
+    }
+
+    size_t instance(size_t at, const saved::Block& b, const Definition& d, const std::string& path,
+                    const std::string& function) {
+        const size_t k = m_.blocks.size();
+        ModelBlock& mb = m_.blocks.emplace_back();
+        instanceContext_.push_back(at);
+        mb.name = path;
+        mb.block = function;
+        mb.sid = b.sid.value_or("");
+        mb.pointer = "/blocks/" + std::to_string(k);
+        const Scope* scope = maskScope(d, contexts_[at].scope, path);
+        const std::string& text = param(d.block->params, "Parameters", empty_);
+        std::vector<TextPiece> pieces;
+        try {
+            pieces = splitTopLevel(text, ",");
+        } catch (const LiteralError& e) {
+            mb.unevaluated = true;
+            say(DiagId::badParameterList, {text, e.message, std::to_string(e.position + 1)}, path, function, b.sid);
+            return k;
+        }
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            const std::string written(pieces[p].text);
+            Evaluation ev;
+            LiteralError error;
+            SharedArray a = written.empty() ? nullptr : scope->evaluate(written, ev, &error);
+            mb.paramTexts.push_back(written);
+            if (a) {
+                mb.params.push_back(std::move(a));
+                continue;
+            }
+            mb.unevaluated = true;
+            const std::string which = std::to_string(p + 1);
+            if (written.empty()) {
+                say(DiagId::emptyParameter, {which}, path, function, b.sid);
+            } else if (!ev.missing.empty()) {
+                missing(which, written, ev, scope, path, function, b.sid);
+            } else {
+                say(DiagId::badParameter, {which, written, error.message, std::to_string(error.position + 1)}, path,
+                    function, b.sid);
+            }
+        }
+        return k;
+    }
+
+    // A parameter that names a variable no workspace has, and where the
+    // variable could be instead: the mask parameter that needed it, and the
+    // masks whose initialization code could set it.
+    void missing(const std::string& which, const std::string& written, const Evaluation& ev, const Scope* scope,
+                 const std::string& path, const std::string& function, const std::optional<std::string>& sid) {
+        say(DiagId::missingVariable, {which, written, ev.missing}, path, function, sid);
+        if (!ev.neededBy.empty()) say(DiagId::neededByMask, {ev.missing, ev.neededBy}, path, function, sid);
+        std::string code;
+        for (const Scope* s = scope; s; s = s->outer()) {
+            if (s->kind() == Scope::Kind::Mask && s->initializationCode()) {
+                code += (code.empty() ? "" : ", ") + s->owner();
+            }
+        }
+        if (!code.empty()) say(DiagId::maskInitialization, {ev.missing, code}, path, function, sid);
+    }
+
+    // ---- Goto and From ---------------------------------------------------
+
+    const SystemIndex& index(size_t at) {
+        const Context& c = contexts_[at];
+        const auto key = std::make_pair(c.file, c.system);
+        auto it = indexes_.find(key);
+        if (it != indexes_.end()) return it->second;
+        SystemIndex& x = indexes_[key];
+        const saved::System& system = c.file->systems[c.system];
+        for (const saved::Line& l : system.lines) {
+            if (l.physical || !l.source || !l.source->block) continue;
+            for (const saved::Endpoint& d : l.destinations) {
+                if (d.block) x.driver.emplace(std::make_tuple(*d.block, d.kind, d.port), &*l.source);
+            }
+        }
+        for (size_t i = 0; i < system.blocks.size(); ++i) {
+            const saved::Block& b = system.blocks[i];
+            if (b.type == "Outport") x.outports.emplace(portParam(b), i);
+            if (b.type == "GotoTagVisibility") x.visibleTags.insert(param(b.params, "GotoTag", empty_));
+        }
+        return x;
+    }
+
+    bool within(long inner, long outer) const {
+        for (long c = inner; c >= 0; c = contexts_[static_cast<size_t>(c)].parent) {
+            if (c == outer) return true;
+        }
+        return false;
+    }
+
+    const saved::Block& stored(size_t at, size_t block) const {
+        return contexts_[at].file->systems[contexts_[at].system].blocks[block];
+    }
+
+    // Each From to the one Goto of its tag in reach, as the platform finds it.
+    void resolveFroms() {
+        for (auto& [tag, list] : gotos_) {
+            for (GotoBlock& g : list) {
+                if (g.visibility != "scoped") continue;
+                for (long c = static_cast<long>(g.context); c >= 0 && g.scope < 0; c = contexts_[static_cast<size_t>(c)].parent) {
+                    if (index(static_cast<size_t>(c)).visibleTags.count(tag)) g.scope = c;
+                }
+            }
+        }
+        for (const auto& [at, block] : froms_) {
+            const saved::Block& f = stored(at, block);
+            const std::string& tag = param(f.params, "GotoTag", empty_);
+            const std::string path = blockPath(contexts_[at].path, f.name);
+            std::vector<const GotoBlock*> reach;
+            if (auto it = gotos_.find(tag); it != gotos_.end()) {
+                for (const GotoBlock& g : it->second) {
+                    const bool visible = g.visibility == "global" ||
+                                         (g.visibility == "scoped" && g.scope >= 0 && within(static_cast<long>(at), g.scope)) ||
+                                         (g.visibility != "scoped" && g.visibility != "global" && g.context == at);
+                    if (visible) reach.push_back(&g);
+                }
+            }
+            if (reach.empty()) {
+                say(DiagId::fromWithoutGoto, {tag}, path, "From", f.sid);
+            } else if (reach.size() > 1) {
+                std::string list;
+                for (const GotoBlock* g : reach) {
+                    list += (list.empty() ? "" : ", ") + blockPath(contexts_[g->context].path, stored(g->context, g->block).name);
+                }
+                say(DiagId::duplicateGoto, {std::to_string(reach.size()), tag, list}, path, "From", f.sid);
+            } else {
+                fromTarget_[{at, block}] = {reach[0]->context, reach[0]->block};
+            }
+        }
+    }
+
+    // ---- lines -----------------------------------------------------------
+
+    // The block output that drives an input, through subsystem ports and
+    // Goto/From pairs.
+    Driver trace(size_t at, size_t block, std::string kind, int port) {
+        std::set<std::pair<size_t, size_t>> seen;
+        for (;;) {
+            const SystemIndex& x = index(at);
+            const auto it = x.driver.find(std::make_tuple(block, kind, port));
+            if (it == x.driver.end()) return {};
+            const saved::Endpoint& s = *it->second;
+            const size_t b = *s.block;
+            if (b >= contexts_[at].nodes.size() || !seen.emplace(at, b).second) return {};
+            const Node& n = contexts_[at].nodes[b];
+            switch (n.role) {
+                case Role::Instance:
+                    if (s.kind != "out" || s.port < 1) return {};
+                    return {Driver::Instance, n.instance, s.port - 1};
+                case Role::Opaque: return {Driver::Opaque, -1, 0, static_cast<long>(at), b};
+                case Role::Subsystem: {
+                    const size_t child = static_cast<size_t>(n.child);
+                    const auto out = index(child).outports.find(s.port);
+                    if (out == index(child).outports.end()) return {};
+                    at = child;
+                    block = out->second;
+                    break;
+                }
+                case Role::Inport: {
+                    const Context& c = contexts_[at];
+                    if (c.parent < 0) return {Driver::Boundary, -1, portParam(stored(at, b))};
+                    port = portParam(stored(at, b));
+                    block = c.block;
+                    at = static_cast<size_t>(c.parent);
+                    kind = "in";
+                    continue;
+                }
+                case Role::From: {
+                    const auto g = fromTarget_.find({at, b});
+                    if (g == fromTarget_.end()) return {};
+                    std::tie(at, block) = g->second;
+                    break;
+                }
+                default: return {};
+            }
+            kind = "in";
+            port = 1;
+        }
+    }
+
+    void lines() {
+        std::vector<std::pair<Driver, ModelEndpoint>> opaqueDriven;  // an instance input fed by an opaque block
+        for (size_t at = 0; at < contexts_.size(); ++at) {
+            const saved::System& system = contexts_[at].file->systems[contexts_[at].system];
+            for (const saved::Line& l : system.lines) {
+                if (l.physical) continue;
+                for (const saved::Endpoint& d : l.destinations) {
+                    if (!d.block || *d.block >= contexts_[at].nodes.size()) continue;
+                    const Node& n = contexts_[at].nodes[*d.block];
+                    const bool consumer = n.role == Role::Opaque || (n.role == Role::Outport && at == 0);
+                    if (n.role != Role::Instance && !consumer) continue;
+                    const Driver from = trace(at, *d.block, d.kind, d.port);
+                    if (consumer) {
+                        if (from.kind == Driver::Instance) {
+                            m_.blocks[static_cast<size_t>(from.instance)].opaqueOutputs.push_back(from.port);
+                        }
+                        if (n.role == Role::Opaque) feedsOpaque(from, at, *d.block);
+                        continue;
+                    }
+                    if (d.kind != "in" || d.port < 1) continue;
+                    const ModelEndpoint to{static_cast<size_t>(n.instance), d.port - 1};
+                    ModelBlock& mb = m_.blocks[to.block];
+                    if (from.kind == Driver::Instance) {
+                        m_.lines.push_back({{static_cast<size_t>(from.instance), from.port}, to,
+                                            "/lines/" + std::to_string(m_.lines.size())});
+                    } else if (from.kind == Driver::Opaque) {
+                        mb.openInputs.push_back(to.port);
+                        opaqueDriven.emplace_back(from, to);
+                    } else if (from.kind == Driver::Boundary) {
+                        mb.openInputs.push_back(to.port);
+                        say(DiagId::boundaryPort,
+                            {std::to_string(d.port), std::to_string(from.port), s_.subsystemFile ? "subsystem" : "model"},
+                            mb.name, mb.block, mb.sid);
+                    }
+                }
+            }
+        }
+        opaquePaths(opaqueDriven);
+    }
+
+    // The opaque blocks as a graph of their own, for the loop check.
+    void feedsOpaque(const Driver& from, size_t at, size_t block) {
+        const size_t node = opaqueNode(at, block);
+        if (from.kind == Driver::Instance) {
+            opaqueFedBy_[node].push_back({static_cast<size_t>(from.instance), from.port});
+        } else if (from.kind == Driver::Opaque) {
+            // Made first: a new node grows the tables.
+            const size_t source = opaqueNode(static_cast<size_t>(from.context), from.block);
+            opaqueFrom_[node].push_back(source);
+        }
+    }
+
+    size_t opaqueNode(size_t at, size_t block) {
+        const auto [it, fresh] = opaqueNodes_.emplace(std::make_pair(at, block), opaqueNodes_.size());
+        if (fresh) {
+            opaqueFedBy_.emplace_back();
+            opaqueFrom_.emplace_back();
+        }
+        return it->second;
+    }
+
+    // Every instance output that reaches an instance input through opaque
+    // blocks only; each opaque block taken as direct feedthrough.
+    void opaquePaths(const std::vector<std::pair<Driver, ModelEndpoint>>& driven) {
+        // The search is bounded: past it, loops through opaque blocks go unseen.
+        size_t work = size_t{1} << 22;
+        std::vector<size_t> seen(opaqueFedBy_.size(), 0);  // the search that last reached each node, counted from 1
+        std::set<std::pair<size_t, int>> found;
+        size_t search = 0;
+        for (const auto& [from, to] : driven) {
+            ++search;
+            found.clear();
+            std::vector<size_t> stack{opaqueNode(static_cast<size_t>(from.context), from.block)};
+            seen.resize(opaqueFedBy_.size(), 0);
+            seen[stack.back()] = search;
+            while (!stack.empty() && work > 0) {
+                const size_t v = stack.back();
+                stack.pop_back();
+                work -= std::min(work, 1 + opaqueFedBy_[v].size());
+                for (const ModelEndpoint& e : opaqueFedBy_[v]) found.emplace(e.block, e.port);
+                for (size_t w : opaqueFrom_[v]) {
+                    if (seen[w] != search) {
+                        seen[w] = search;
+                        stack.push_back(w);
+                    }
+                }
+            }
+            for (const auto& [inst, port] : found) {
+                facts().opaquePaths.push_back({{inst, port}, to, m_.blocks[to.block].pointer});
+            }
+        }
+    }
+
+    // ---- tasks and the solver ----------------------------------------------
+
+    void tasks() {
+        for (size_t at = 1; at < contexts_.size(); ++at) {
+            Context& c = contexts_[at];
+            if (!c.functionCall) continue;
+            const Driver d = trace(static_cast<size_t>(c.parent), c.block, "trigger", 0);
+            if (d.kind != Driver::Instance) continue;
+            const std::string& block = m_.blocks[static_cast<size_t>(d.instance)].block;
+            if (block == "ZEVK_Interrupt" || block == "ZEVK_IdleTask") c.task = d.instance;
+        }
+        // Contexts come after their parents: the innermost task wins.
+        for (size_t at = 1; at < contexts_.size(); ++at) {
+            Context& c = contexts_[at];
+            if (c.task < 0) c.task = contexts_[static_cast<size_t>(c.parent)].task;
+        }
+        for (size_t k = 0; k < m_.blocks.size(); ++k) {
+            const long task = contexts_[instanceContext_[k]].task;
+            if (task >= 0 && static_cast<size_t>(task) != k) m_.blocks[k].task = static_cast<size_t>(task);
+        }
+    }
+
+    void solver() {
+        if (!s_.solver) return;
+        const saved::Solver& s = *s_.solver;
+        // A single-tasking target runs every rate in one step: the platform
+        // asks for no rate transition blocks there.
+        const std::string* mode = saved::findParam(s.params, "SolverMode");
+        const std::string* multi = saved::findParam(s.params, "EnableMultiTasking");
+        if ((mode && *mode == "SingleTasking") || (multi && *multi == "off")) m_.diagnostics["rateTransition"] = "none";
+        if (s.reference) {
+            say(DiagId::configurationReference, {});
+            return;
+        }
+        if (!fixedStepSolver(s.name)) {
+            if (!s.name.empty() && !m_.blocks.empty()) {
+                say(DiagId::variableStepSolver, {s.name});
+            }
+            return;
+        }
+        if (s.fixedStep.empty() || s.fixedStep == "auto" || s.fixedStep == "Auto") return;
+        Evaluation ev;
+        LiteralError error;
+        SharedArray a = overrides_->evaluate(s.fixedStep, ev, &error);
+        const bool scalar = a && a->classId == mxDOUBLE_CLASS && !a->complex && host::numel(a.get()) == 1;
+        const double step = scalar ? host::getElement(a.get(), 0) : 0.0;
+        if (!scalar || !(step > 0) || !std::isfinite(step)) {
+            if (a) {
+                say(DiagId::badSolverStep, {s.fixedStep});
+            } else if (ev.missing.empty()) {
+                say(DiagId::solverStepUnevaluable, {s.fixedStep, error.message});
+            } else {
+                say(DiagId::solverStepMissing, {s.fixedStep, ev.missing});
+            }
+            return;
+        }
+        m_.fixedStep = step;
+    }
+
+    const SavedModel& s_;
+    const FlattenOptions& o_;
+    Model m_;
+    std::deque<Scope> scopes_;
+    const Scope* overrides_ = nullptr;
+    std::deque<Context> contexts_;
+    std::vector<size_t> instanceContext_;  // by instance
+    std::map<std::pair<const SavedModel*, size_t>, SystemIndex> indexes_;
+    std::map<std::string, std::vector<GotoBlock>> gotos_;
+    std::vector<std::pair<size_t, size_t>> froms_;
+    std::map<std::pair<size_t, size_t>, std::pair<size_t, size_t>> fromTarget_;
+    std::map<std::pair<size_t, size_t>, size_t> opaqueNodes_;
+    std::vector<std::vector<ModelEndpoint>> opaqueFedBy_;  // by opaque node: the instance outputs feeding it
+    std::vector<std::vector<size_t>> opaqueFrom_;          // by opaque node: the opaque nodes feeding it
+    const std::string empty_;
+    const std::string local_ = "local";
+};
+
+}  // namespace
+
+Model flattenSavedModel(const saved::SavedModel& saved, const FlattenOptions& options) {
+    return Flattener(saved, options).run();
+}
+
+}  // namespace zevk::cli
