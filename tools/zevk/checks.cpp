@@ -232,7 +232,12 @@ private:
                 return name(l.src) + " (" + context(a) + ") drives " + name(l.dst) + " (" + context(b) + ")";
             };
             if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
-                if (!sameRate(a, b)) {
+                if (dst.transition) {
+                    if (dst.holdOnly && a.period > b.period * (1 + kRelativeTolerance)) {
+                        find("rateTransition", l.dst, std::string(l.pointer),
+                             "rate transition: " + ends() + "; a zero-order hold only takes a fast rate to a slower one");
+                    }
+                } else if (!sameRate(a, b)) {
                     find("rateTransition", l.dst, std::string(l.pointer), "rate transition: " + ends() + " with nothing in between");
                 }
             } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&

@@ -20,6 +20,7 @@
 #include "tools/zevk/checks.h"
 #include "tools/zevk/compile.h"
 #include "tools/zevk/model.h"
+#include "tools/zevk/platform_blocks.h"
 #include "tools/zevk/progress.h"
 
 namespace zevk::cli::compiler {
@@ -77,9 +78,19 @@ struct PortState {
     bool shapeRejected = false;
 };
 
+// A platform block's ports: the host keeps them as it keeps a record's.
+struct PlatformInstance {
+    PlatformBlock block;
+    SimStruct S{};
+    std::vector<ssPortRecord> inputs, outputs;
+    bool refused = false;  // its rule found the settled ports disagree, which is said once
+};
+
 struct Instance {
     const ModelBlock* model = nullptr;
     std::unique_ptr<Record> record;  // while its part compiles
+    std::unique_ptr<PlatformInstance> platform;
+    SimStruct* S = nullptr;  // the record's, or the platform block's
     bool ok = false;  // sized: its ports can take part
     bool has[8] = {};  // by kMethodSlot
     int numIn = 0, numOut = 0;
@@ -183,7 +194,7 @@ private:
     // ---- ports ---------------------------------------------------------
 
     ssPortRecord& rec(size_t inst, bool input, int port) {
-        SimStruct* S = instances_[inst].record->raw();
+        SimStruct* S = instances_[inst].S;
         return input ? S->inputs[port] : S->outputs[port];
     }
     PortState& state(size_t inst, bool input, int port) {
@@ -232,6 +243,19 @@ private:
     // they are defaulted themselves.
     void defaults(bool host);
     bool anyOpen(size_t inst, Attr attr);
+
+    // ---- platform blocks (platform_compile.cpp) ----------------------------
+
+    void loadPlatform(size_t inst);
+    // Settles what the block's rule decides from its settled ports.
+    void settlePlatform(size_t inst);
+    void platformRate(size_t inst);
+    // Whether the block takes a rate from its driver `from`; one that sets
+    // its own from it (a multiple) is given it here.
+    bool platformInherits(size_t inst, size_t from);
+    // After the rates: a Rate Transition whose setting makes it a delay.
+    bool platformDelays(size_t inst) const;
+    const SampleTime* driverRate(size_t inst) const;
 
     // ---- sample times (sample_times.cpp) ---------------------------------
 

@@ -20,6 +20,7 @@
 #include "tools/zevk/input.h"
 #include "tools/zevk/lean_json.h"
 #include "tools/zevk/literal.h"
+#include "tools/zevk/platform_blocks.h"
 
 namespace zevk::cli {
 
@@ -513,7 +514,12 @@ private:
                 problem(p, "a block instance is an object with \"name\", \"block\" and \"params\"");
                 continue;
             }
-            keys(b, p, {"name", "block", "params", "task", "description"});
+            // One of the platform's blocks: its type and named parameters.
+            if (b.find("type")) {
+                keys(b, p, {"name", "type", "parameters", "task", "description"});
+            } else {
+                keys(b, p, {"name", "block", "params", "task", "description"});
+            }
             description(b, p);
             if (auto n = member(b, p, "name", true)) {
                 const std::string_view name = n->isString() ? n->str() : std::string_view();
@@ -528,7 +534,9 @@ private:
                     mb.name = name;
                 }
             }
-            if (auto d = member(b, p, "block", true)) {
+            if (auto t = b.find("type")) {
+                platformBlock(*t, b.find("parameters"), p, mb);
+            } else if (auto d = member(b, p, "block", true)) {
                 if (!d->isString() || !blockName(d->str())) {
                     problem(p + "/block",
                             "\"block\" must be a deliverable name: a letter, then letters, digits or '_'");
@@ -556,6 +564,31 @@ private:
                 m_.blocks[self].task = it->second;
             }
         }
+    }
+
+    void platformBlock(const Value& type, const std::optional<Value>& parameters, const std::string& block,
+                       ModelBlock& mb) {
+        if (!type.isString() || !platformRow(type.str())) {
+            std::string list;
+            for (const PlatformRow& r : platformRows()) list += std::string(list.empty() ? "" : ", ") + r.type;
+            problem(block + "/type", "\"type\" must be one of the platform blocks modelled: " + list);
+            return;
+        }
+        mb.type = type.str();
+        if (!parameters) return;
+        if (!parameters->isObject()) {
+            problem(block + "/parameters", "\"parameters\" must be an object of the platform's parameter names and values");
+            return;
+        }
+        parameters->forEach([&](std::string_view name, const Value& v) {
+            if (!v.isString() && !v.isNumber()) {
+                problem(block + "/parameters/" + escapeToken(std::string(name)), "a parameter's value is text or a number");
+                return;
+            }
+            std::string text = v.isString() ? std::string(v.str()) : v.dump();
+            mb.paramTexts.push_back(std::string(name) + "=" + text);
+            mb.parameters.emplace_back(name, std::move(text));
+        });
     }
 
     // The parameters of the instance at block.

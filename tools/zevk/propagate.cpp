@@ -17,9 +17,10 @@ Shape Compiler::shape(size_t inst, bool input, int port) {
     Shape s;
     const ssPortRecord& p = rec(inst, input, port);
     if (p.setMask & PORT_SET_WIDTH) s.width = p.width;
-    const Record& r = *instances_[inst].record;
-    const host::PortShadow* shadow = input ? r.inputShadow(port) : r.outputShadow(port);
-    if (shadow && shadow->dims) s.dims = *shadow->dims;
+    if (const Record* r = instances_[inst].record.get()) {
+        const host::PortShadow* shadow = input ? r->inputShadow(port) : r->outputShadow(port);
+        if (shadow && shadow->dims) s.dims = *shadow->dims;
+    }
     return s;
 }
 
@@ -57,7 +58,13 @@ void Compiler::rescanPort(size_t inst, bool input, int p) {
 // rescan can have changed, so a call costs what it did, not what the block has.
 void Compiler::rescan(size_t inst) {
     Instance& in = instances_[inst];
-    in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    if (in.platform) {
+        settlePlatform(inst);
+        touchedIn_.clear();
+        touchedOut_.clear();
+    } else {
+        in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    }
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         std::vector<int32_t>& touched = input ? touchedIn_ : touchedOut_;
@@ -75,7 +82,13 @@ void Compiler::rescan(size_t inst) {
 
 void Compiler::rescanAll(size_t inst) {
     Instance& in = instances_[inst];
-    in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    if (in.platform) {
+        settlePlatform(inst);
+        hostTouchedIn_.clear();
+        hostTouchedOut_.clear();
+    } else {
+        in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    }
     for (int p = 0; p < in.numIn; ++p) rescanPort(inst, true, p);
     for (int p = 0; p < in.numOut; ++p) rescanPort(inst, false, p);
 }
@@ -89,7 +102,7 @@ void Compiler::hostSetType(size_t inst, bool input, int port, int type) {
 
 void Compiler::hostSetShape(size_t inst, bool input, int port, const Shape& s) {
     (input ? hostTouchedIn_ : hostTouchedOut_).push_back(port);
-    SimStruct* S = instances_[inst].record->raw();
+    SimStruct* S = instances_[inst].S;
     ssSetPortDimsFcn setter = input ? S->setInputPortDimensionInfoFcn : S->setOutputPortDimensionInfoFcn;
     if (s.dims.size() >= 2 && setter) {
         std::vector<int32_t> dims = s.dims;
