@@ -438,9 +438,12 @@ void Compiler::wholeModelChecks() {
         c.rate.inherited = st.via != nullptr;
         c.feedthrough = {flags.data() + in.inBase, static_cast<size_t>(in.numIn)};
         c.used = {flags.data() + in.outBase, static_cast<size_t>(in.numOut)};
-        if (in.platform && in.platform->block.transition()) {
-            c.transition = true;
-            c.holdOnly = std::string_view(in.platform->block.row->type) == "ZeroOrderHold";
+        if (in.platform) {
+            const PlatformBlock& b = in.platform->block;
+            // An opaque block is not judged: nothing is known of its rates.
+            if (!b.opaque.empty()) c.rate.kind = CheckedRate::Other;
+            c.transition = b.transition();
+            c.holdOnly = std::string_view(b.row->type) == "ZeroOrderHold";
         }
         return c;
     };
