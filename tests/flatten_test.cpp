@@ -351,6 +351,22 @@ TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
     EXPECT_EQ(m.saved->opaquePaths[0].to.block, 1u);
 }
 
+TEST(Flatten, APathThroughManyOpaqueBlocksListedBackwardsIsFound) {
+    // Each line names a block further up than any before it.
+    SavedBuilder b("m");
+    const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
+    const size_t led = b.sfunction(0, "led", kOut, kOutParams);
+    std::vector<size_t> gains;
+    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Integrator", "g" + std::to_string(k)));
+    b.line(0, gains.back(), 1, {{led, 1}});
+    for (size_t k = gains.size() - 1; k > 0; --k) b.line(0, gains[k - 1], 1, {{gains[k], 1}});
+    b.line(0, pin, 1, {{gains.front(), 1}});
+    const cli::Model m = flatten(b.model());
+    ASSERT_EQ(m.saved->opaquePaths.size(), 1u);
+    EXPECT_EQ(m.saved->opaquePaths[0].from.block, 0u);
+    EXPECT_EQ(m.saved->opaqueBlocks.at("Integrator"), 12u);
+}
+
 TEST(Flatten, ASubsystemFileNotesItsBoundaryAndASystemInsideItselfIsRefused) {
     SavedBuilder b("part");
     b.model().subsystemFile = true;
@@ -428,7 +444,7 @@ struct Command {
 Command compileSaved(const cli::saved::SavedModel& model, cli::OutputFormat format, cli::SavedInputs inputs = {}) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "flatten_test_model.mdl";
     std::ofstream(file) << "Model {\n}\n";
-    if (!inputs.reader) inputs.reader = [&model](const std::string&) { return model; };
+    inputs.reader = [&model](const std::string&) { return model; };
     std::ostringstream out, err;
     Command c;
     c.status = cli::compileCommand(ZEVK_TEST_MEX_DIR, file.string(), format, out, err, {}, false, inputs);
@@ -487,11 +503,10 @@ TEST(FlattenCommand, InputsBesideTheModelThatCannotBeUsedExitTwo) {
         cli::SavedInputs inputs;
         std::string message;
     };
-    cli::SavedInputs badVars, badDefine, notLibrary, noReader;
+    cli::SavedInputs badVars, badDefine, notLibrary;
     badVars.vars = vars.string();
     badDefine.defines = {"1x=2"};
     notLibrary.libraries = {"lib.slx"};
-    noReader.reader = [](const std::string&) -> cli::saved::SavedModel { throw cli::ModelError{"x", {}}; };
     const std::vector<Case> cases = {
         {"vars", badVars, vars.string() + ":2:1: error: \"plot(Ts)\" is not a plain assignment"},
         {"define", badDefine, "-D 1x=2: error: a definition is NAME=VALUE"},

@@ -6,7 +6,6 @@ examples/motor_control.json. Instances are matched by the last part of
 their block path; a saved model's endpoints count ports from 1.
 
 Usage: saved_examples_test.py ZEVK BLOCKS SOURCE-DIR SCRATCH-DIR
-Exit 77 (skipped) while this build of zevk reads no saved models.
 """
 
 import filecmp
@@ -14,9 +13,6 @@ import json
 import os
 import subprocess
 import sys
-
-SKIP = 77
-
 
 def compile_json(zevk, blocks, args):
     r = subprocess.run([zevk, "--blocks", blocks, "compile", "--json"] + args, capture_output=True, text=True)
@@ -92,9 +88,10 @@ def main():
     for form, model, library in forms:
         status, out, err = compile_json(zevk, blocks, ["--library", library, "--vars",
                                                        os.path.join(saved, "motor_vars.m"), model])
-        if status == 2 and "reads only JSON models" in out + err:
-            print("skipped: this build of zevk reads no saved models yet")
-            return SKIP
+        if status == 2:
+            print("%s: %s" % (model, err))
+            failed = True
+            continue
         compiled = json.loads(out)
         got = normalised(compiled)
         if status != 0 or compiled.get("form") != form or got != expected:

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "tools/zevk/compile.h"
 #include "tools/zevk/literal.h"
+#include "tools/zevk/read/saved/read_command.h"
 #include "tools/zevk/reference.h"
 #include "tools/zevk/report.h"
 #include "tools/zevk/script.h"
@@ -244,6 +245,11 @@ int run(int argc, char** argv) {
     compile->footer("Exit status: 0 clean, 1 errors in the model, 2 not a model that can be read or a picture not "
                     "written\nExample: zevk compile examples/motor_control.json --html report.html");
 
+    auto* read = app.add_subcommand("read", "What zevk sees in a model file: form, release, blocks and lines");
+    read->add_option("model", modelFile, "Model file: .slx, .mdl (either form) or JSON")->required();
+    read->add_flag("--json", asJson, "Print it as JSON");
+    read->footer("Exit status: 0 read, 2 not a model that can be read\nExample: zevk read --json motor.slx");
+
     SplitArguments args = splitArguments(app, argc, argv);
     if (!args.command.empty() && !app.get_subcommands([&](const CLI::App* c) { return c->get_name() == args.command; })
                                         .size()) {
@@ -264,6 +270,7 @@ int run(int argc, char** argv) {
         else zevk::reference::printBlocks(std::cout);
         return 0;
     }
+    if (*read) return saved::readCommand(modelFile, asJson, std::cout, std::cerr);
     if (auto problem = blocksFolderProblem(blockDir)) throw BadArgument{*problem};
     if (*sizes) return sizesCommand(blockDir, block, args.params, asJson);
     if (*describe) return describeCommand(blockDir, block, args.params, asJson);

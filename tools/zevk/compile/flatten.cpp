@@ -1,5 +1,6 @@
 #include "tools/zevk/compile/flatten.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -291,6 +292,8 @@ private:
                     n.role = Role::Subsystem;
                     n.child = static_cast<long>(enter(at, i, d, path, depth));
                     visit(static_cast<size_t>(n.child), depth + 1);
+                } else {
+                    opaque(n, type);  // its contents are not in the file
                 }
             } else if (type == "Inport") {
                 n.role = Role::Inport;
@@ -309,7 +312,8 @@ private:
             } else if (const PlatformRow* row = platformRow(type); row && type != "Outport") {
                 n.role = Role::Instance;
                 n.instance = static_cast<long>(platformInstance(at, b, d, path, *row));
-            } else if (type != "GotoTagVisibility") {
+            } else if (type != "GotoTagVisibility" && type != "EnablePort" && type != "ActionPort" &&
+                       type != "ResetPort") {
                 opaque(n, type);
             }
         }
@@ -512,7 +516,7 @@ private:
             if (it == x.driver.end()) return {};
             const saved::Endpoint& s = *it->second;
             const size_t b = *s.block;
-            if (!seen.emplace(at, b).second) return {};
+            if (b >= contexts_[at].nodes.size() || !seen.emplace(at, b).second) return {};
             const Node& n = contexts_[at].nodes[b];
             switch (n.role) {
                 case Role::Instance:
@@ -556,7 +560,7 @@ private:
             for (const saved::Line& l : system.lines) {
                 if (l.physical) continue;
                 for (const saved::Endpoint& d : l.destinations) {
-                    if (!d.block) continue;
+                    if (!d.block || *d.block >= contexts_[at].nodes.size()) continue;
                     const Node& n = contexts_[at].nodes[*d.block];
                     const bool consumer = n.role == Role::Opaque || (n.role == Role::Outport && at == 0);
                     if (n.role != Role::Instance && !consumer) continue;
@@ -581,7 +585,8 @@ private:
                         mb.openInputs.push_back(to.port);
                         say("note", "boundaryPort", mb.name, mb.block, mb.sid,
                             "input " + std::to_string(d.port) + " is fed through input port " +
-                                std::to_string(from.port) + " of the subsystem, from outside the file: not checked");
+                                std::to_string(from.port) + " of the " + (s_.subsystemFile ? "subsystem" : "model") +
+                                ", from outside the file: not checked");
                     }
                 }
             }
@@ -595,7 +600,9 @@ private:
         if (from.kind == Driver::Instance) {
             opaqueFedBy_[node].push_back({static_cast<size_t>(from.instance), from.port});
         } else if (from.kind == Driver::Opaque) {
-            opaqueFrom_[node].push_back(opaqueNode(static_cast<size_t>(from.context), from.block));
+            // Made first: a new node grows the tables.
+            const size_t source = opaqueNode(static_cast<size_t>(from.context), from.block);
+            opaqueFrom_[node].push_back(source);
         }
     }
 
@@ -625,7 +632,7 @@ private:
             while (!stack.empty() && work > 0) {
                 const size_t v = stack.back();
                 stack.pop_back();
-                --work;
+                work -= std::min(work, 1 + opaqueFedBy_[v].size());
                 for (const ModelEndpoint& e : opaqueFedBy_[v]) found.emplace(e.block, e.port);
                 for (size_t w : opaqueFrom_[v]) {
                     if (seen[w] != search) {

@@ -5,6 +5,7 @@
 #include "tools/zevk/compile/flatten.h"
 #include "tools/zevk/compile/workspace.h"
 #include "tools/zevk/input.h"
+#include "tools/zevk/read/saved/read_saved.h"
 
 namespace zevk::cli {
 
@@ -22,18 +23,23 @@ namespace {
 bool savedModelFile(const std::string& path) {
     if (path == "-") return false;
     std::ifstream in(path, std::ios::binary);
-    char head[256] = {};
-    in.read(head, sizeof head);
-    const auto n = static_cast<size_t>(in.gcount());
-    // A JSON model is an object; anything else that is not a zip or the
-    // platform's text goes to the JSON reader, which words the error.
-    if (n >= 2 && head[0] == 'P' && head[1] == 'K') return true;
-    size_t i = 0;
-    if (n >= 3 && static_cast<unsigned char>(head[0]) == 0xEF) i = 3;  // a UTF-8 byte order mark
-    while (i < n && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
-    const std::string_view rest(head + i, n - i);
-    return rest.rfind("Model", 0) == 0 || rest.rfind("Library", 0) == 0 || rest.rfind("#", 0) == 0 ||
-           rest.rfind("__MWOPC", 0) == 0 || rest.rfind("version https://git-lfs", 0) == 0;
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    // What is neither goes to the JSON reader, which words the error.
+    const saved::Content c = saved::detectContent(head);
+    return c != saved::Content::Json && c != saved::Content::Unknown && c != saved::Content::Empty;
+}
+
+saved::SavedModel readSaved(const std::string& path) {
+    try {
+        return saved::readSavedModel(path);
+    } catch (const saved::ReadError& e) {
+        // Its message starts with the file's name.
+        std::string message = e.what();
+        if (message.rfind(path + ": ", 0) == 0) message.erase(0, path.size() + 2);
+        refuse(path, std::move(message));
+    }
 }
 
 Model readAnyModel(const std::string& path, const SavedInputs& inputs, const std::filesystem::path& blockDir) {
@@ -44,9 +50,6 @@ Model readAnyModel(const std::string& path, const SavedInputs& inputs, const std
                    "keeps its own \"variables\"");
         }
         return readModel(path);
-    }
-    if (!inputs.reader) {
-        refuse(inputName(path), "is a model the platform saved; this build of zevk reads only JSON models");
     }
     FlattenOptions options;
     options.blockDir = blockDir;

@@ -15,16 +15,20 @@ namespace zevk::cli {
 // Reads a .slx or .mdl file; throws ModelError.
 using SavedReader = std::function<saved::SavedModel(const std::string& path)>;
 
+// The readers of the platform's files, their errors as a ModelError.
+saved::SavedModel readSaved(const std::string& path);
+
 struct SavedInputs {
     std::vector<std::string> libraries;  // --library FILE
     std::string vars;                    // --vars FILE.m
     std::vector<std::string> defines;    // -D NAME=VALUE
-    SavedReader reader;                  // none: this build reads JSON models only
+    SavedReader reader = readSaved;
     bool any() const { return !libraries.empty() || !vars.empty() || !defines.empty(); }
 };
 
-// Whether the file's first bytes are those of a saved model rather than
-// JSON: the form is chosen by content, never by the name.
+// Whether the file's first bytes are those of a saved model (or of a file
+// its readers word the trouble with best) rather than JSON: the form is
+// chosen by content, never by the name.
 bool savedModelFile(const std::string& path);
 
 // The model in `path`, ready to compile; throws ModelError (exit 2) for a

@@ -126,8 +126,10 @@ const mxArray* Scope::value(const std::string& name, Entry& e, int depthLeft, Ev
         if (it == e.options.end()) return fail("\"" + e.text + "\" is not one of the options of " + where);
         e.value = host::makeScalar(static_cast<double>(it - e.options.begin() + 1));
     } else {
-        if (e.text.size() > ev.budget) return fail("the workspaces hold more text than zevk evaluates");
-        ev.budget -= e.text.size();
+        const Scope* root = this;
+        while (root->outer_) root = root->outer_;
+        if (e.text.size() > root->budget_) return fail("the workspaces hold more text than zevk evaluates");
+        root->budget_ -= e.text.size();
         e.state = Entry::Evaluating;
         // A mask value is evaluated outside its mask, as the platform does.
         const Scope* in = kind_ == Kind::ModelWorkspace || !outer_ ? this : outer_;

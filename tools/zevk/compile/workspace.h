@@ -29,15 +29,16 @@ struct TextPiece {
 // closing one without its opening.
 std::vector<TextPiece> splitTopLevel(std::string_view text, std::string_view separators, bool comments = false);
 
-// What one evaluation asks of the workspaces, and the one bound on the
-// work they do for it.
+// What one evaluation found missing.
 struct Evaluation {
-    std::string missing;       // the first name no workspace had
-    std::string neededBy;      // the mask parameter whose value needed it, e.g. "K of Control/PI"
-    // Each workspace value is evaluated once and kept, so the work grows
-    // with the text evaluated; this bounds it for hostile files.
-    size_t budget = size_t{1} << 24;  // characters of workspace text, all evaluations together
+    std::string missing;   // the first name no workspace had
+    std::string neededBy;  // the mask parameter whose value needed it, e.g. "K of Control/PI"
 };
+
+// The one bound on what a model's workspaces evaluate: each value is
+// evaluated once and kept, so the work grows with the text evaluated, and
+// this caps that text, all the workspaces of a model together.
+inline constexpr size_t kEvaluationBudget = size_t{1} << 24;
 
 class Scope {
 public:
@@ -79,6 +80,7 @@ private:
     std::string owner_;
     bool initCode_;
     mutable std::map<std::string, Entry, std::less<>> entries_;
+    mutable size_t budget_ = kEvaluationBudget;  // of the outermost workspace, for the whole chain
 };
 
 // The base workspace of a --vars file: plain assignments (`Ts = 1/10e3;`),

@@ -1,0 +1,62 @@
+#include "tools/zevk/read/saved/read_command.h"
+
+#include <ostream>
+
+#include "tools/zevk/model.h"
+#include "tools/zevk/read/saved/describe.h"
+#include "tools/zevk/read/saved/read_saved.h"
+
+using nlohmann::json;
+
+namespace zevk::cli::saved {
+
+namespace {
+
+// A JSON model as `zevk read` shows it: every block is an instance of a
+// deliverable, and ports count from 0 as that format does.
+json jsonModelJson(const Model& model) {
+    json blocks = json::array(), lines = json::array();
+    for (const ModelBlock& b : model.blocks) {
+        std::string parameters;
+        for (const std::string& p : b.paramTexts) parameters += (parameters.empty() ? "" : ",") + p;
+        blocks.push_back({{"path", b.name}, {"sid", nullptr}, {"type", "S-Function"}, {"function", b.block},
+                          {"parameters", parameters}});
+    }
+    for (const ModelLine& l : model.lines) {
+        lines.push_back({{"from", model.blocks[l.from.block].name + ":" + std::to_string(l.from.port)},
+                         {"to", model.blocks[l.to.block].name + ":" + std::to_string(l.to.port)}});
+    }
+    return {{"format", "json"}, {"release", nullptr}, {"library", false}, {"name", model.name},
+            {"solver", model.fixedStep ? json{{"name", nullptr}, {"fixedStep", *model.fixedStep}} : json(nullptr)},
+            {"systems", 1}, {"blocks", blocks}, {"lines", lines}};
+}
+
+}  // namespace
+
+int readCommand(const std::string& file, bool asJson, std::ostream& out, std::ostream& err) {
+    try {
+        const std::string bytes = readFile(file);
+        if (detectContent(bytes) == Content::Json) {
+            try {
+                const Model model = parseModel(bytes, file);
+                const json j = jsonModelJson(model);
+                if (asJson) out << j.dump(2) << "\n";
+                else out << model.name << " (json)\n" << model.blocks.size() << " blocks, " << model.lines.size()
+                         << " line destinations\n";
+                return 0;
+            } catch (const ModelError& e) {
+                err << e.what() << "\n";
+                return 2;
+            }
+        }
+        const SavedModel model = parseSavedModel(bytes, file);
+        if (asJson) out << savedModelJson(model).dump(2) << "\n";
+        else printSavedModel(out, model);
+        return 0;
+    } catch (const ReadError& e) {
+        err << "zevk: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace zevk::cli::saved

@@ -1,0 +1,13 @@
+// `zevk read MODEL`: what the tool sees in a model file before compiling it.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace zevk::cli::saved {
+
+// Reads `file` (a saved model or a JSON model) and prints it; returns the
+// exit status: 0, or 2 with a message on `err` when it cannot be read.
+int readCommand(const std::string& file, bool asJson, std::ostream& out, std::ostream& err);
+
+}  // namespace zevk::cli::saved
