@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/compiled.h"
 #include "tests/saved_builder.h"
 #include "tests/support.h"
 #include "tools/zevk/compile.h"
@@ -36,17 +37,7 @@ cli::Model flatten(const cli::saved::SavedModel& m, const cli::FlattenOptions& o
 }
 
 json compile(const cli::saved::SavedModel& m, const cli::FlattenOptions& o = options()) {
-    const cli::Model model = flatten(m, o);
-    cli::CompileOptions c;
-    c.blockDir = ZEVK_TEST_MEX_DIR;
-    return cli::compileModel(model, c);
-}
-
-const json& block(const json& c, const std::string& name) {
-    for (const auto& b : c["blocks"]) {
-        if (b["name"] == name) return b;
-    }
-    throw std::runtime_error("no instance " + name);
+    return compileWithTestBlocks(flatten(m, o));
 }
 
 std::vector<json> findings(const json& c, const std::string& check) {
@@ -55,12 +46,6 @@ std::vector<json> findings(const json& c, const std::string& check) {
         if (x.value("check", "") == check) d.push_back(x);
     }
     return d;
-}
-
-std::string listing(const json& c) {
-    std::string s;
-    for (const auto& d : c["diagnostics"]) s += d.dump() + "\n";
-    return s;
 }
 
 TEST(Flatten, InstancesThreeSubsystemsDeepAreNamedByPathAndWiredThroughPorts) {

@@ -1,8 +1,7 @@
 // The platform's common blocks inside a compiled model: what each settles
 // on its output from a typical and an edge setting, and what the checks
 // make of the models they join.
-#include "tests/support.h"
-#include "tools/zevk/compile.h"
+#include "tests/compiled.h"
 
 namespace zevk::test {
 namespace {
@@ -11,22 +10,7 @@ json compile(const std::string& blocks, const std::string& lines, const std::str
     cli::Model m = cli::parseModel(R"({"name": "m", "variables": )" + variables + R"(, "blocks": [)" + blocks +
                                        R"(], "lines": [)" + lines + "]}",
                                    "test.json");
-    cli::CompileOptions o;
-    o.blockDir = ZEVK_TEST_MEX_DIR;
-    return cli::compileModel(m, o);
-}
-
-const json& block(const json& c, const std::string& name) {
-    for (const auto& b : c["blocks"]) {
-        if (b["name"] == name) return b;
-    }
-    throw std::runtime_error("no instance " + name);
-}
-
-std::string listing(const json& c) {
-    std::string s;
-    for (const auto& d : c["diagnostics"]) s += d.dump() + "\n";
-    return s;
+    return compileWithTestBlocks(m);
 }
 
 // The diagnostics of a check, or of every error when check is empty.

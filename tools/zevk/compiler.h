@@ -221,6 +221,8 @@ private:
     void rescanPort(size_t inst, bool input, int port);
     // After anything ran on an instance: ports it settled feed their lines.
     void rescan(size_t inst);
+    // Into touchedIn_ and touchedOut_: the ports the block changed since the last take.
+    void takeTouched(size_t inst);
     // Every port, whatever was touched: once all instances are sized.
     void rescanAll(size_t inst);
     void hostSetType(size_t inst, bool input, int port, int type);

@@ -58,13 +58,7 @@ void Compiler::rescanPort(size_t inst, bool input, int p) {
 // rescan can have changed, so a call costs what it did, not what the block has.
 void Compiler::rescan(size_t inst) {
     Instance& in = instances_[inst];
-    if (in.platform) {
-        settlePlatform(inst);
-        touchedIn_.clear();
-        touchedOut_.clear();
-    } else {
-        in.record->takeTouchedPorts(touchedIn_, touchedOut_);
-    }
+    takeTouched(inst);
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         std::vector<int32_t>& touched = input ? touchedIn_ : touchedOut_;
@@ -80,15 +74,24 @@ void Compiler::rescan(size_t inst) {
     }
 }
 
-void Compiler::rescanAll(size_t inst) {
+void Compiler::takeTouched(size_t inst) {
     Instance& in = instances_[inst];
     if (in.platform) {
+        // Its rule settles what follows from its ports; what that sets is the host's.
         settlePlatform(inst);
-        hostTouchedIn_.clear();
-        hostTouchedOut_.clear();
+        touchedIn_.clear();
+        touchedOut_.clear();
     } else {
         in.record->takeTouchedPorts(touchedIn_, touchedOut_);
     }
+}
+
+void Compiler::rescanAll(size_t inst) {
+    Instance& in = instances_[inst];
+    takeTouched(inst);
+    // Every port is scanned: what the host set is among them.
+    hostTouchedIn_.clear();
+    hostTouchedOut_.clear();
     for (int p = 0; p < in.numIn; ++p) rescanPort(inst, true, p);
     for (int p = 0; p < in.numOut; ++p) rescanPort(inst, false, p);
 }
