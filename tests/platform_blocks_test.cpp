@@ -183,6 +183,17 @@ TEST(PlatformBlocks, RatesChangeOnlyAcrossRateTransitions) {
     EXPECT_EQ(block(constant, "pwm")["sampleTime"]["text"], "0.001");
 }
 
+TEST(PlatformBlocks, InsideATaskTheyRunWithIt) {
+    json c = compile(R"({"name": "isr", "block": "ZEVK_Interrupt", "params": ["0", "0", "0", "0", "32", "1", "2", "1e-6", "3"]},
+                       {"name": "pin", "block": "ZEVK_Digital_Input", "task": "isr", "params": ["-1", "[]", "[8]", "0"]},
+                       {"name": "g", "type": "Gain", "task": "isr"},
+                       {"name": "led", "block": "ZEVK_Digital_Output_Write", "task": "isr", "params": ["-1", "[8]", "[]", "0"]})",
+                     line("pin:0", "g:0") + "," + line("g:0", "led:0"));
+    EXPECT_EQ(block(c, "g")["sampleTime"]["text"], "task isr") << listing(c);
+    EXPECT_TRUE(found(c, "taskBoundary").empty()) << listing(c);
+    EXPECT_EQ(c["errors"], 0) << listing(c);
+}
+
 TEST(PlatformBlocks, TypesAndSizesReachTheBlocksThroughTheirHostCalls) {
     // Forward through a Gain into an input of any type.
     json gain = compile(std::string(kAdc) + "," + platform("g", "Gain") + R"(,{"name": "rst", "block": "ZEVK_Reset", "params": ["-1"]})",

@@ -106,6 +106,11 @@ void Compiler::platformRate(size_t inst) {
             break;
         default: break;
     }
+    // Inside a function-call subsystem it runs when the task does.
+    if (in.model->task && st.kind == SampleTime::Inherited) {
+        st.kind = SampleTime::Triggered;
+        st.task = &m_.blocks[*in.model->task].name;
+    }
 }
 
 bool Compiler::platformInherits(size_t inst, size_t from) {
