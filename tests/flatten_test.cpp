@@ -11,6 +11,7 @@
 #include "tests/support.h"
 #include "tools/zevk/compile.h"
 #include "tools/zevk/compile/flatten.h"
+#include "tools/zevk/compile/saved_input.h"
 #include "tools/zevk/compile/workspace.h"
 #include "tools/zevk/picture.h"
 
@@ -504,6 +505,38 @@ TEST(FlattenCommand, InputsBesideTheModelThatCannotBeUsedExitTwo) {
         EXPECT_NE(c.err.find(k.message), std::string::npos) << c.err;
     }
     std::filesystem::remove(vars);
+}
+
+}  // namespace
+}  // namespace zevk::test
+
+namespace zevk::test {
+namespace {
+
+TEST(FlattenPlatformFiles, EachCompilesAndTheLinkedModelsFindTheirLibrary) {
+    const std::filesystem::path folder = ZEVK_SHARED_MODELS;
+    if (!std::filesystem::exists(folder / "figures.json")) {
+        GTEST_SKIP() << folder.string() << " is absent: the platform's files are not in this checkout";
+    }
+    const json figures = json::parse(std::ifstream(folder / "figures.json"));
+    const std::string library = "mathworks+Simulink-Target-support-for-ED247/libraries__ed247__lib_ed247.slx";
+    cli::saved::SavedModel ed247 = cli::readSaved((folder / library).string());
+    ed247.name = "lib_ed247";  // a library is named by its file, which the folder renamed
+    for (const auto& [name, want] : figures.items()) {
+        SCOPED_TRACE(name);
+        if (want["format"] == "unreadable") continue;
+        const cli::saved::SavedModel model = cli::readSaved((folder / name).string());
+        cli::FlattenOptions o = options();
+        o.libraries = {&ed247};
+        const json c = compile(model, o);
+        EXPECT_NE(c["status"], "unreadable");
+        for (const json& d : findings(c, "unresolvedLink")) {
+            EXPECT_EQ(d["message"].get<std::string>().find("lib_ed247"), std::string::npos) << d.dump();
+        }
+        if (name.find("send_a429") != std::string::npos) {
+            EXPECT_GE(c["opaqueBlocks"].value("S-Function", 0), 2) << c["opaqueBlocks"].dump();
+        }
+    }
 }
 
 }  // namespace

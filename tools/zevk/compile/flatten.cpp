@@ -424,10 +424,12 @@ private:
         for (const Scope* s = scope; s; s = s->outer()) {
             if (s->kind() == Scope::Kind::Mask && s->initializationCode()) code.push_back(s->owner());
         }
-        text += "; it could be set by ";
-        for (const std::string& owner : code) text += "the mask initialization code of " + owner + ", ";
-        text += "a binary model workspace or a data dictionary, which zevk does not read: give it with --vars FILE.m "
-                "or -D " + ev.missing + "=VALUE";
+        text += "; it may live in a binary model workspace or a data dictionary";
+        for (size_t k = 0; k < code.size(); ++k) {
+            text += k ? ", " : ", or be set by the mask initialization code of ";
+            text += code[k];
+        }
+        text += ", which zevk does not read: give it with --vars FILE.m or -D " + ev.missing + "=VALUE";
         return text;
     }
 
