@@ -85,9 +85,9 @@ TEST(PlatformBlocks, EachSettlesItsOutputFromItsSetting) {
         {"Product", R"({"OutDataTypeStr": "single"})", 2, "single", 3, "0.001"},
         {"Constant", R"({"Value": "[1 2]"})", 0, "double", 2, "constant"},
         {"Constant", R"x({"Value": "uint8(7)", "SampleTime": "1e-3"})x", 0, "uint8", 1, "0.001"},
-        {"Ground", "{}", 0, "double", 1, "constant"},
+        {"Ground", "{}", 0, "", -1, "constant"},  // nothing it drives says
         {"Inport", R"({"OutDataTypeStr": "uint8", "PortDimensions": "4", "SampleTime": "1e-3"})", 0, "uint8", 4, "0.001"},
-        {"Inport", "{}", 0, "double", 1, "inherited"},
+        {"Inport", "{}", 0, "", -1, "inherited"},
         {"Terminator", "{}", 1, "", 0, "0.001"},
         {"Scope", R"({"NumInputPorts": "2"})", 2, "", 0, "0.001"},
     };
@@ -123,7 +123,9 @@ TEST(PlatformBlocks, EachSettlesItsOutputFromItsSetting) {
             EXPECT_EQ(out["width"], k.width) << listing(c);
         } else {
             EXPECT_FALSE(out["typeSettled"].get<bool>()) << listing(c);
-            EXPECT_EQ(c["diagnostics"][0]["severity"], "note") << listing(c);  // says why it is opaque
+            if (std::string_view(k.parameters) != "{}") {
+                EXPECT_EQ(c["diagnostics"][0]["severity"], "note") << listing(c);  // says why it is opaque
+            }
         }
     }
 }

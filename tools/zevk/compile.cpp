@@ -352,6 +352,7 @@ void Compiler::check(const Part& part) {
                 }
                 continue;
             }
+            if (in.platform) continue;  // what nothing settles is left open
             if (!ps.typeSettled && !ps.typeRejected) {
                 diagnose("error", i, lines_[static_cast<size_t>(l)].model->pointer,
                          "the data type of " + portText(true, p) + " was never settled");

@@ -262,7 +262,7 @@ void Compiler::defaults(bool host) {
                 collect(i, in.record->method(FLAG_DEFAULT_TYPES), "default data types");
                 rescan(i);
             }
-        } else {
+        } else if (!in.platform) {  // a platform block's rule never works from a guess
             for (int side = 0; side < 2; ++side) {
                 const bool input = side == 0;
                 for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {
