@@ -73,9 +73,12 @@ def motor_control():
          sfun("adc", "ZEVK_ADC", "Ts, [], [5 5], 0, [3 1]"),
          sfun("qdec", "ZEVK_QDEC_QORx", "Ts, [], [7], 0"),
          sfun("hall_capture", "ZEVK_IC", "Ts, [], [7], 0"),
-         sfun("uart_rx", "ZEVK_UART_Rx", "Tslow, 1, 8, 0")] + [port("Outport", n) for n in range(1, 7)],
+         sfun("uart_rx", "ZEVK_UART_Rx", "Tslow, 1, 8, 0"),
+         Block("RateTransition", "rx_count_rt", {"OutPortSampleTime": "Ts"}),
+         Block("RateTransition", "rx_data_rt", {"OutPortSampleTime": "Ts"})] + [port("Outport", n) for n in range(1, 7)],
         [("adc", 1, [to("Out1")]), ("adc", 2, [to("Out2")]), ("qdec", 1, [to("Out3")]),
-         ("hall_capture", 1, [to("Out4")]), ("uart_rx", 2, [to("Out5")]), ("uart_rx", 1, [to("Out6")])])
+         ("hall_capture", 1, [to("Out4")]), ("uart_rx", 2, [to("rx_count_rt")]), ("uart_rx", 1, [to("rx_data_rt")]),
+         ("rx_count_rt", 1, [to("Out5")]), ("rx_data_rt", 1, [to("Out6")])])
     # The control step's period comes from the subsystem's mask through the
     # S-Function's own.
     control = System(
@@ -106,6 +109,7 @@ def motor_control():
                instance_data={"period": "Tslow"}),
          Block("Goto", "Goto", {"GotoTag": "enable", "TagVisibility": "local"}),
          Block("From", "From", {"GotoTag": "enable"}),
+         Block("RateTransition", "enable_rt", {"OutPortSampleTime": "Ts"}),
          sfun("pwm", "ZEVK_TCC_PWM", "[-7], [], [3], [], {}, Ts, 1"),
          sfun("uart_tx", "ZEVK_UART_Tx", "-1, 0, 0, 0"),
          sfun("fault_isr", "ZEVK_Interrupt", "0, 0, 0, 0, 32, 1, 2, 1e-6, 3"),
@@ -114,7 +118,7 @@ def motor_control():
          background],
         [("Sensors", n, [to("Control", n)]) for n in range(1, 7)] +
         [("Control", 1, [to("pwm", 1)]), ("Control", 2, [to("uart_tx", 1)]),
-         ("enable_pin", 1, [to("Goto")]), ("From", 1, [to("pwm", 2)]),
+         ("enable_pin", 1, [to("Goto")]), ("From", 1, [to("enable_rt")]), ("enable_rt", 1, [to("pwm", 2)]),
          ("fault_isr", 1, [to("Fault handler", 0, "trigger")]),
          ("idle", 1, [to("Background", 0, "trigger")])])
     return top

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/compiled.h"
 #include "tests/support.h"
 #include "tools/zevk/compile/compile.h"
 #include "tools/zevk/compile_command.h"
@@ -20,18 +21,9 @@ using cli::Model;
 using cli::ModelError;
 
 json compile(std::string text) {
-    Model m = cli::parseModel(std::move(text), "test.json");
-    cli::CompileOptions o;
-    o.blockDir = ZEVK_TEST_MEX_DIR;
-    return cli::compileModel(m, o);
+    return compileWithTestBlocks(cli::parseModel(std::move(text), "test.json"));
 }
 
-const json& block(const json& c, const std::string& name) {
-    for (const auto& b : c["blocks"]) {
-        if (b["name"] == name) return b;
-    }
-    throw std::runtime_error("no instance " + name);
-}
 const json& in(const json& c, const std::string& name, size_t port) { return block(c, name)["inputs"].at(port); }
 const json& out(const json& c, const std::string& name, size_t port) { return block(c, name)["outputs"].at(port); }
 
@@ -41,12 +33,6 @@ std::vector<json> diagnostics(const json& c, const std::string& severity = "erro
         if (x["severity"] == severity) d.push_back(x);
     }
     return d;
-}
-
-std::string listing(const json& c) {
-    std::string s;
-    for (const auto& d : c["diagnostics"]) s += d.dump() + "\n";
-    return s;
 }
 
 // An ADC with a uint16 vector of 3 feeding a PWM whose input takes unsigned

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/compiled.h"
 #include "tests/saved_builder.h"
 #include "tests/support.h"
 #include "tools/zevk/compile/compile.h"
@@ -38,17 +39,7 @@ cli::Model flatten(const cli::saved::SavedModel& m, const cli::FlattenOptions& o
 }
 
 json compile(const cli::saved::SavedModel& m, const cli::FlattenOptions& o = options()) {
-    const cli::Model model = flatten(m, o);
-    cli::CompileOptions c;
-    c.blockDir = ZEVK_TEST_MEX_DIR;
-    return cli::compileModel(model, c);
-}
-
-const json& block(const json& c, const std::string& name) {
-    for (const auto& b : c["blocks"]) {
-        if (b["name"] == name) return b;
-    }
-    throw std::runtime_error("no instance " + name);
+    return compileWithTestBlocks(flatten(m, o));
 }
 
 std::vector<json> findings(const json& c, const std::string& check) {
@@ -57,12 +48,6 @@ std::vector<json> findings(const json& c, const std::string& check) {
         if (x.value("id", "") == check) d.push_back(x);
     }
     return d;
-}
-
-std::string listing(const json& c) {
-    std::string s;
-    for (const auto& d : c["diagnostics"]) s += d.dump() + "\n";
-    return s;
 }
 
 TEST(Flatten, InstancesThreeSubsystemsDeepAreNamedByPathAndWiredThroughPorts) {
@@ -90,6 +75,36 @@ TEST(Flatten, InstancesThreeSubsystemsDeepAreNamedByPathAndWiredThroughPorts) {
     EXPECT_EQ(block(c, "Inner1/Inner2/Inner//3/pin")["values"][0], "0.001");
     EXPECT_EQ(c["portBase"], 1);
     EXPECT_EQ(c["form"], "slx");
+}
+
+TEST(Flatten, ThePlatformsCommonBlocksTakeTheirRulesAndTheReleasesDefaults) {
+    // pin at Ts -> Rate Transition at 2*Ts -> Gain the file stores nothing for -> led.
+    SavedBuilder b("m");
+    const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
+    const size_t rt = b.block(0, "RateTransition", "rt", {{"OutPortSampleTime", "2*Ts"}});
+    const size_t gain = b.block(0, "Gain", "g");
+    const size_t led = b.sfunction(0, "led", kOut, kOutParams);
+    b.line(0, pin, 1, {{rt, 1}});
+    b.line(0, rt, 1, {{gain, 1}});
+    b.line(0, gain, 1, {{led, 1}});
+    const json c = compile(b.model());
+    EXPECT_EQ(c["status"], "clean") << listing(c);
+    EXPECT_EQ(c["warnings"], 0) << listing(c);
+    EXPECT_EQ(c["opaqueBlocks"], json::object());
+    EXPECT_EQ(block(c, "rt")["type"], "RateTransition");
+    EXPECT_EQ(block(c, "rt")["parameters"]["OutPortSampleTime"], "0.002");  // evaluated around the block
+    EXPECT_EQ(block(c, "rt")["sampleTime"]["text"], "0.002");
+    EXPECT_EQ(block(c, "g")["outputs"][0]["type"], "boolean");
+    EXPECT_EQ(block(c, "led")["inputs"][0]["from"], "g:1");
+    cli::saved::SavedModel old = b.model();
+    for (const auto& [release, type] : {std::pair{"R2019b", "Inherit: Same as input"},
+                                        std::pair{"R2023b", "Inherit: Inherit via internal rule"}}) {
+        old.release = release;
+        const cli::Model m = flatten(old);
+        const auto& p = m.blocks[2].parameters;
+        EXPECT_NE(std::find(p.begin(), p.end(), std::pair<std::string, std::string>("OutDataTypeStr", type)), p.end())
+            << release;
+    }
 }
 
 TEST(Flatten, MaskedParametersEvaluateInTheWorkspaceOutsideEachMask) {
@@ -191,7 +206,7 @@ TEST(Flatten, LibraryLinksTakeTheBlockAndTheLinksOwnValues) {
     b.block(0, "Reference", "gone", {{"SourceBlock", "other_lib/Pin"}});
     b.block(0, "Reference", "typo", {{"SourceBlock", "zlib/Pn"}});
     b.line(0, a, 1, {{g, 1}});
-    b.line(0, d, 1, {{b.block(0, "Terminator", "t"), 1}});
+    b.line(0, d, 1, {{b.block(0, "ToFile", "t"), 1}});
     cli::FlattenOptions o = options();
     o.libraries = {&lib.model()};
     const json c = compile(b.model(), o);
@@ -208,7 +223,7 @@ TEST(Flatten, LibraryLinksTakeTheBlockAndTheLinksOwnValues) {
     EXPECT_NE(links[0]["message"].get<std::string>().find("other_lib"), std::string::npos);
     EXPECT_EQ(missing[0]["instance"], "m/typo");
     EXPECT_NE(missing[0]["message"].get<std::string>().find("has no block Pn"), std::string::npos);
-    EXPECT_EQ(c["opaqueBlocks"], json({{"Reference", 2}, {"Terminator", 1}}));
+    EXPECT_EQ(c["opaqueBlocks"], json({{"Reference", 2}, {"ToFile", 1}}));
     EXPECT_EQ(c["status"], "clean") << listing(c);
 }
 
@@ -315,11 +330,11 @@ TEST(Flatten, TheSolverSetsTheFixedStep) {
 }
 
 TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
-    // pin -> Gain -> led, and a second led fed by a Constant; the ports at
+    // pin -> Integrator -> led, and a second led fed by a Constant; the ports at
     // the opaque ends are neither unconnected nor unused.
     SavedBuilder b("m");
     const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
-    const size_t gain = b.block(0, "Gain", "g");
+    const size_t gain = b.block(0, "Integrator", "g");  // a block the compile has no rule for
     const size_t other = b.block(0, "S-Function", "other", {{"FunctionName", "sf_sfun"}});
     b.block(0, "S-Function", "path", {{"FunctionName", "../ZEVK_Reset"}});  // never looked up as a file
     const size_t led = b.sfunction(0, "led", kOut, kOutParams);
@@ -327,7 +342,7 @@ TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
     b.line(0, gain, 1, {{other, 1}});
     b.line(0, other, 1, {{led, 1}});
     const json c = compile(b.model());
-    EXPECT_EQ(c["opaqueBlocks"], json({{"Gain", 1}, {"S-Function", 2}}));
+    EXPECT_EQ(c["opaqueBlocks"], json({{"Integrator", 1}, {"S-Function", 2}}));
     EXPECT_EQ(c["errors"], 0) << listing(c);
     EXPECT_TRUE(findings(c, "unconnectedOutput").empty()) << listing(c);
     EXPECT_TRUE(block(c, "led")["inputs"][0]["from"].is_null());
@@ -343,14 +358,14 @@ TEST(Flatten, APathThroughManyOpaqueBlocksListedBackwardsIsFound) {
     const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
     const size_t led = b.sfunction(0, "led", kOut, kOutParams);
     std::vector<size_t> gains;
-    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Gain", "g" + std::to_string(k)));
+    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Integrator", "g" + std::to_string(k)));
     b.line(0, gains.back(), 1, {{led, 1}});
     for (size_t k = gains.size() - 1; k > 0; --k) b.line(0, gains[k - 1], 1, {{gains[k], 1}});
     b.line(0, pin, 1, {{gains.front(), 1}});
     const cli::Model m = flatten(b.model());
     ASSERT_EQ(m.saved->opaquePaths.size(), 1u);
     EXPECT_EQ(m.saved->opaquePaths[0].from.block, 0u);
-    EXPECT_EQ(m.saved->opaqueBlocks.at("Gain"), 12u);
+    EXPECT_EQ(m.saved->opaqueBlocks.at("Integrator"), 12u);
 }
 
 TEST(Flatten, ASubsystemFileNotesItsBoundaryAndASystemInsideItselfIsRefused) {
@@ -444,7 +459,7 @@ TEST(FlattenCommand, TextJsonAndSarifSpeakInBlockPathsSidsAndPeoplesPortNumbers)
     SavedBuilder b("motor");
     const size_t pin = b.sfunction(0, "pin\nA/B", kIn, "1e-3, [], [8], 0");
     b.sfunction(0, "led", kOut, kOutParams);  // its input unconnected
-    b.line(0, pin, 1, {{b.block(0, "Scope", "scope"), 1}});
+    b.line(0, pin, 1, {{b.block(0, "ToFile", "scope"), 1}});
     const std::string sid = *b.at(0, 1).sid;
 
     const Command text = compileSaved(b.model(), cli::OutputFormat::Text);
@@ -453,14 +468,14 @@ TEST(FlattenCommand, TextJsonAndSarifSpeakInBlockPathsSidsAndPeoplesPortNumbers)
         << text.err;
     EXPECT_NE(text.out.find("\npin\\nA//B  ZEVK_Digital_Input"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("  out 1 "), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("Not checked: 1 block of the platform's own or of other blocksets (1 Scope)"),
+    EXPECT_NE(text.out.find("Not checked: 1 block of the platform's own or of other blocksets (1 ToFile)"),
               std::string::npos)
         << text.out;
 
     const json j = json::parse(compileSaved(b.model(), cli::OutputFormat::Json).out);
     ASSERT_FALSE(j["diagnostics"].empty());
     EXPECT_EQ(j["diagnostics"][0]["sid"], sid);
-    EXPECT_EQ(j["opaqueBlocks"], json({{"Scope", 1}}));
+    EXPECT_EQ(j["opaqueBlocks"], json({{"ToFile", 1}}));
     EXPECT_EQ(j["blocks"][0]["name"], "pin\nA//B");
     EXPECT_EQ(j["blocks"][0]["outputs"][0]["port"], 0);
 

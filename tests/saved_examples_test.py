@@ -46,7 +46,7 @@ def normalised(compiled):
         if "inheritedFrom" in rate:
             rate["inheritedFrom"] = base(rate["inheritedFrom"])
         blocks[base(b["name"])] = {
-            "block": b["block"], "values": b["values"], "compiled": b["compiled"], "sampleTime": rate,
+            "block": b.get("block", b.get("type")), "values": b.get("values"), "compiled": b["compiled"], "sampleTime": rate,
             "task": base(b["task"]) if "task" in b else None, "ports": ports,
         }
     diagnostics = sorted((d["severity"], base(d.get("instance", "")), d.get("id", "")) for d in compiled["diagnostics"])

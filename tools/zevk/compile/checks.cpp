@@ -225,7 +225,11 @@ private:
                 return name(l.src) + " (" + context(a) + ") drives " + name(l.dst) + " (" + context(b) + ")";
             };
             if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
-                if (!sameRate(a, b)) {
+                if (dst.transition) {
+                    if (dst.holdOnly && a.period > b.period * (1 + kRelativeTolerance)) {
+                        find(DiagId::holdToFasterRate, l.dst, std::string(l.pointer), {ends()});
+                    }
+                } else if (!sameRate(a, b)) {
                     find(DiagId::rateTransition, l.dst, std::string(l.pointer), {ends()});
                 }
             } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&

@@ -34,6 +34,9 @@ struct CheckedInstance {
     // Held by the caller, one flag a port:
     std::span<const uint8_t> feedthrough;  // by input
     std::span<const uint8_t> used;         // by output: drives a line, or runs blocks
+    // A Rate Transition or Zero-Order Hold: a rate change into it is
+    // legitimate; for a hold only from a faster rate.
+    bool transition = false, holdOnly = false;
 };
 
 // A data line between two compiled instances (function calls excluded).

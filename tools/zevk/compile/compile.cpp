@@ -142,7 +142,8 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
     d["severity"] = severity;
     if (inst) {
         d["instance"] = m_.name + "/" + m_.blocks[*inst].name;
-        d["block"] = m_.blocks[*inst].block;
+        const ModelBlock& mb = m_.blocks[*inst];
+        d["block"] = mb.type.empty() ? mb.block : mb.type;
         if (!m_.blocks[*inst].sid.empty()) d["sid"] = m_.blocks[*inst].sid;
     } else {
         d["instance"] = m_.name;
@@ -198,6 +199,10 @@ void Compiler::load(const Part& part) {
         Instance& in = instances_[i];
         in.model = &mb;
         if (mb.unevaluated) continue;  // said when the model was read
+        if (!mb.type.empty()) {
+            loadPlatform(i);
+            continue;
+        }
         auto it = deliverables_.find(mb.block);
         if (it == deliverables_.end()) {
             std::string error;
@@ -221,7 +226,7 @@ void Compiler::load(const Part& part) {
         CallResult r = in.record->sizesQuery();
         const bool refused = collect(i, r, "sizes query");
         if (r.mexError) continue;
-        SimStruct* S = in.record->raw();
+        SimStruct* S = in.S = in.record->raw();
         const bool countDeclared = r.paramCountDeclared;
         for (const std::string& bus : r.busTypesRequested) {
             if (!m_.busTypes.count(bus)) {
@@ -259,10 +264,13 @@ void Compiler::load(const Part& part) {
 
 void Compiler::validatePorts(size_t inst) {
     Instance& in = instances_[inst];
+    // An opaque block's ports take nothing and give nothing.
+    const bool opaque = in.platform && !in.platform->block.opaque.empty();
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         const int n = input ? in.numIn : in.numOut;
         for (int p = 0; p < n; ++p) {
+            if (opaque) state(inst, input, p).typeRejected = state(inst, input, p).shapeRejected = true;
             const ssPortRecord& r = rec(inst, input, p);
             PortState& ps = state(inst, input, p);
             if ((r.setMask & PORT_SET_DTYPE) && r.dataType != DYNAMICALLY_TYPED && !knownType(r.dataType)) {
@@ -341,6 +349,7 @@ void Compiler::check(const Part& part) {
                 }
                 continue;
             }
+            if (in.platform) continue;  // what nothing settles is left open
             if (!ps.typeSettled && !ps.typeRejected) {
                 diagnose(DiagId::typeNotSettled, i, lines_[static_cast<size_t>(l)].model->pointer, {portText(true, p)});
             }
@@ -349,7 +358,7 @@ void Compiler::check(const Part& part) {
             }
         }
         if (in.sampleTime.kind == SampleTime::Inherited && !in.sampleTime.via && !in.model->task &&
-            !in.sampleTime.invalid) {
+            !in.sampleTime.invalid && !in.platform) {
             diagnose(DiagId::rateNotKnown, i, pointer, {});
         }
     }
@@ -396,6 +405,7 @@ void Compiler::wholeModelChecks() {
             const bool calls = (r.setMask & PORT_SET_DTYPE) && r.dataType == SS_FCN_CALL;
             flags[in.outBase + static_cast<size_t>(p)] = !outLines(in, p).empty() || (calls && runsBlocks[i]);
         }
+        if (in.platform && platformDelays(i)) flags[in.inBase] = 0;
         for (const int p : in.model->opaqueOutputs) {
             if (p < in.numOut) flags[in.outBase + static_cast<size_t>(p)] = 1;
         }
@@ -426,6 +436,13 @@ void Compiler::wholeModelChecks() {
         c.rate.inherited = st.via != nullptr;
         c.feedthrough = {flags.data() + in.inBase, static_cast<size_t>(in.numIn)};
         c.used = {flags.data() + in.outBase, static_cast<size_t>(in.numOut)};
+        if (in.platform) {
+            const PlatformBlock& b = in.platform->block;
+            // An opaque block is not judged: nothing is known of its rates.
+            if (!b.opaque.empty()) c.rate.kind = CheckedRate::Other;
+            c.transition = b.transition();
+            c.holdOnly = std::string_view(b.row->type) == "ZeroOrderHold";
+        }
         return c;
     };
     auto dataLine = [this](const Line& l) { return l.valid && kept(l.src, false, l.srcPort).dataType != SS_FCN_CALL; };
@@ -457,6 +474,7 @@ void Compiler::terminate(const Part& part) {
     for (size_t i : part.instances) {
         key_ = {Phase::Terminate, i};
         Instance& in = instances_[i];
+        if (in.platform && in.ok) keep(i);
         if (!in.record) continue;
         // Terminate also the instances whose sizes failed: whatever the
         // block allocated must go.
@@ -473,7 +491,8 @@ void Compiler::keep(size_t inst) {
             const ssPortRecord& r = rec(inst, input, p);
             KeptPort& k = kept_[(input ? in.inBase : in.outBase) + static_cast<size_t>(p)];
             k = {r.width, r.dataType, r.directFeedThrough, r.setMask, 0, 0};
-            const host::PortShadow* shadow = input ? in.record->inputShadow(p) : in.record->outputShadow(p);
+            const host::PortShadow* shadow =
+                !in.record ? nullptr : input ? in.record->inputShadow(p) : in.record->outputShadow(p);
             if (shadow && shadow->dims && !shadow->dims->empty()) {
                 k.dimsAt = static_cast<uint32_t>(keptDims_.size());
                 k.dimsCount = static_cast<uint32_t>(shadow->dims->size());
@@ -529,11 +548,18 @@ json Compiler::blockJson(size_t i) {
     const Instance& in = instances_[i];
     json b;
     b["name"] = in.model->name;
-    b["block"] = in.model->block;
-    b["params"] = in.model->paramTexts;
-    json values = json::array();
-    for (const auto& p : in.model->params) values.push_back(host::toLiteral(p.get()));
-    b["values"] = std::move(values);
+    if (!in.model->type.empty()) {
+        b["type"] = in.model->type;
+        json parameters = json::object();
+        for (const auto& [name, value] : in.model->parameters) parameters[name] = value;
+        b["parameters"] = std::move(parameters);
+    } else {
+        b["block"] = in.model->block;
+        b["params"] = in.model->paramTexts;
+        json values = json::array();
+        for (const auto& p : in.model->params) values.push_back(host::toLiteral(p.get()));
+        b["values"] = std::move(values);
+    }
     b["compiled"] = in.ok;
     b["sampleTime"] = in.ok ? in.sampleTime.toJson() : json(nullptr);
     if (in.model->task) b["task"] = m_.blocks[*in.model->task].name;
@@ -562,18 +588,18 @@ void Compiler::report(ReportRows& out, size_t i) {
     const Instance& in = instances_[i];
     const ModelBlock& mb = *in.model;
     if (!in.ok) {
-        out.notCompiled(mb.name, mb.block);
+        out.notCompiled(mb.name, mb.type.empty() ? mb.block : mb.type);
         return;
     }
     // The block's and each port's texts are written into the same strings
     // block after block, so the report allocates little once it has started.
     ReportBlock& b = reportBlock_;
     b.name = mb.name;
-    b.block = mb.block;
+    b.block = mb.type.empty() ? mb.block : mb.type;
     b.params = &mb.paramTexts;
-    b.values.resize(mb.params.size());
-    for (size_t k = 0; k < mb.params.size(); ++k) {
-        if (out.valueShown(mb.paramTexts[k])) {
+    b.values.resize(mb.paramTexts.size());
+    for (size_t k = 0; k < mb.paramTexts.size(); ++k) {
+        if (k < mb.params.size() && out.valueShown(mb.paramTexts[k])) {
             b.values[k] = host::toLiteral(mb.params[k].get());
         } else {
             b.values[k].clear();

@@ -22,6 +22,7 @@
 #include "tools/zevk/compile/compile.h"
 #include "tools/zevk/read/model.h"
 #include "tools/zevk/compile/progress.h"
+#include "tools/zevk/read/platform_blocks.h"
 
 namespace zevk::cli::compiler {
 
@@ -78,9 +79,19 @@ struct PortState {
     bool shapeRejected = false;
 };
 
+// A platform block's ports: the host keeps them as it keeps a record's.
+struct PlatformInstance {
+    PlatformBlock block;
+    SimStruct S{};
+    std::vector<ssPortRecord> inputs, outputs;
+    bool refused = false;  // its rule found the settled ports disagree, which is said once
+};
+
 struct Instance {
     const ModelBlock* model = nullptr;
     std::unique_ptr<Record> record;  // while its part compiles
+    std::unique_ptr<PlatformInstance> platform;
+    SimStruct* S = nullptr;  // the record's, or the platform block's
     bool ok = false;  // sized: its ports can take part
     bool has[8] = {};  // by kMethodSlot
     int numIn = 0, numOut = 0;
@@ -189,7 +200,7 @@ private:
     // ---- ports ---------------------------------------------------------
 
     ssPortRecord& rec(size_t inst, bool input, int port) {
-        SimStruct* S = instances_[inst].record->raw();
+        SimStruct* S = instances_[inst].S;
         return input ? S->inputs[port] : S->outputs[port];
     }
     PortState& state(size_t inst, bool input, int port) {
@@ -216,6 +227,8 @@ private:
     void rescanPort(size_t inst, bool input, int port);
     // After anything ran on an instance: ports it settled feed their lines.
     void rescan(size_t inst);
+    // Into touchedIn_ and touchedOut_: the ports the block changed since the last take.
+    void takeTouched(size_t inst);
     // Every port, whatever was touched: once all instances are sized.
     void rescanAll(size_t inst);
     void hostSetType(size_t inst, bool input, int port, int type);
@@ -238,6 +251,19 @@ private:
     // they are defaulted themselves.
     void defaults(bool host);
     bool anyOpen(size_t inst, Attr attr);
+
+    // ---- platform blocks (platform_compile.cpp) ----------------------------
+
+    void loadPlatform(size_t inst);
+    // Settles what the block's rule decides from its settled ports.
+    void settlePlatform(size_t inst);
+    void platformRate(size_t inst);
+    // Whether the block takes a rate from its driver `from`; one that sets
+    // its own from it (a multiple) is given it here.
+    bool platformInherits(size_t inst, size_t from);
+    // After the rates: a Rate Transition whose setting makes it a delay.
+    bool platformDelays(size_t inst) const;
+    const SampleTime* driverRate(size_t inst) const;
 
     // ---- sample times (sample_times.cpp) ---------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "tools/zevk/compile/workspace.h"
+#include "tools/zevk/read/platform_blocks.h"
 
 namespace zevk::cli {
 
@@ -305,6 +306,9 @@ private:
             } else if (type == "TriggerPort") {
                 static const std::string rising = "rising";
                 if (param(d.block->params, "TriggerType", rising) == "function-call") contexts_[at].functionCall = true;
+            } else if (const PlatformRow* row = platformRow(type); row && type != "Outport") {
+                n.role = Role::Instance;
+                n.instance = static_cast<long>(platformInstance(at, b, d, path, *row));
             } else if (type != "GotoTagVisibility" && type != "EnablePort" && type != "ActionPort" &&
                        type != "ResetPort") {
                 opaque(n, type);
@@ -373,6 +377,36 @@ private:
                 say(DiagId::badParameter, {which, written, error.message, std::to_string(error.position + 1)}, path,
                     function, b.sid);
             }
+        }
+        return k;
+    }
+
+    // One of the platform's blocks the compile has a rule for: the
+    // parameters its row reads, a number evaluated in the workspaces around
+    // it, anything else as saved; one the file does not store takes the
+    // release's default.
+    size_t platformInstance(size_t at, const saved::Block& b, const Definition& d, const std::string& path,
+                            const PlatformRow& row) {
+        const size_t k = m_.blocks.size();
+        ModelBlock& mb = m_.blocks.emplace_back();
+        instanceContext_.push_back(at);
+        mb.name = path;
+        mb.type = row.type;
+        mb.sid = b.sid.value_or("");
+        mb.pointer = "/blocks/" + std::to_string(k);
+        const Scope* scope = maskScope(d, contexts_[at].scope, path);
+        const SavedModel& file = *contexts_[at].file;
+        for (const PlatformDefault& def : row.defaults) {
+            const std::string* stored = saved::findParam(d.block->params, def.name);
+            std::string text = stored ? *stored : platformDefault(row, def.name, file.release.value_or(""));
+            Evaluation ev;
+            LiteralError error;
+            if (const SharedArray a = text.empty() ? nullptr : scope->evaluate(text, ev, &error);
+                a && host::isNumericClass(a->classId)) {
+                text = host::toLiteral(a.get());
+            }
+            mb.paramTexts.push_back(def.name + std::string("=") + text);
+            mb.parameters.emplace_back(def.name, std::move(text));
         }
         return k;
     }
@@ -635,7 +669,10 @@ private:
         // asks for no rate transition blocks there.
         const std::string* mode = saved::findParam(s.params, "SolverMode");
         const std::string* multi = saved::findParam(s.params, "EnableMultiTasking");
-        if ((mode && *mode == "SingleTasking") || (multi && *multi == "off")) m_.diagnostics["rateTransition"] = "none";
+        if ((mode && *mode == "SingleTasking") || (multi && *multi == "off")) {
+            m_.diagnostics["rateTransition"] = "none";
+            m_.diagnostics["holdToFasterRate"] = "none";
+        }
         if (s.reference) {
             say(DiagId::configurationReference, {});
             return;

@@ -17,9 +17,10 @@ Shape Compiler::shape(size_t inst, bool input, int port) {
     Shape s;
     const ssPortRecord& p = rec(inst, input, port);
     if (p.setMask & PORT_SET_WIDTH) s.width = p.width;
-    const Record& r = *instances_[inst].record;
-    const host::PortShadow* shadow = input ? r.inputShadow(port) : r.outputShadow(port);
-    if (shadow && shadow->dims) s.dims = *shadow->dims;
+    if (const Record* r = instances_[inst].record.get()) {
+        const host::PortShadow* shadow = input ? r->inputShadow(port) : r->outputShadow(port);
+        if (shadow && shadow->dims) s.dims = *shadow->dims;
+    }
     return s;
 }
 
@@ -57,7 +58,7 @@ void Compiler::rescanPort(size_t inst, bool input, int p) {
 // rescan can have changed, so a call costs what it did, not what the block has.
 void Compiler::rescan(size_t inst) {
     Instance& in = instances_[inst];
-    in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    takeTouched(inst);
     for (int side = 0; side < 2; ++side) {
         const bool input = side == 0;
         std::vector<int32_t>& touched = input ? touchedIn_ : touchedOut_;
@@ -73,9 +74,24 @@ void Compiler::rescan(size_t inst) {
     }
 }
 
+void Compiler::takeTouched(size_t inst) {
+    Instance& in = instances_[inst];
+    if (in.platform) {
+        // Its rule settles what follows from its ports; what that sets is the host's.
+        settlePlatform(inst);
+        touchedIn_.clear();
+        touchedOut_.clear();
+    } else {
+        in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    }
+}
+
 void Compiler::rescanAll(size_t inst) {
     Instance& in = instances_[inst];
-    in.record->takeTouchedPorts(touchedIn_, touchedOut_);
+    takeTouched(inst);
+    // Every port is scanned: what the host set is among them.
+    hostTouchedIn_.clear();
+    hostTouchedOut_.clear();
     for (int p = 0; p < in.numIn; ++p) rescanPort(inst, true, p);
     for (int p = 0; p < in.numOut; ++p) rescanPort(inst, false, p);
 }
@@ -89,7 +105,7 @@ void Compiler::hostSetType(size_t inst, bool input, int port, int type) {
 
 void Compiler::hostSetShape(size_t inst, bool input, int port, const Shape& s) {
     (input ? hostTouchedIn_ : hostTouchedOut_).push_back(port);
-    SimStruct* S = instances_[inst].record->raw();
+    SimStruct* S = instances_[inst].S;
     ssSetPortDimsFcn setter = input ? S->setInputPortDimensionInfoFcn : S->setOutputPortDimensionInfoFcn;
     if (s.dims.size() >= 2 && setter) {
         std::vector<int32_t> dims = s.dims;
@@ -246,7 +262,7 @@ void Compiler::defaults(bool host) {
                 collect(i, in.record->method(FLAG_DEFAULT_TYPES), "default data types");
                 rescan(i);
             }
-        } else {
+        } else if (!in.platform) {  // a platform block's rule never works from a guess
             for (int side = 0; side < 2; ++side) {
                 const bool input = side == 0;
                 for (int p = 0; p < (input ? in.numIn : in.numOut); ++p) {

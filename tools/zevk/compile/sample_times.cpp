@@ -53,6 +53,11 @@ void Compiler::sampleTimes(const Part& part) {
         Instance& in = instances_[i];
         if (!in.ok) continue;
         const ModelBlock& mb = *in.model;
+        if (in.platform) {
+            platformRate(i);
+            if (in.sampleTime.resolved()) resolved.push_back(i);
+            continue;
+        }
         CallResult r = in.record->method(FLAG_SAMPLE_TIMES);
         collect(i, r, "sample times");
         SimStruct* S = in.record->raw();
@@ -101,23 +106,46 @@ void Compiler::sampleTimes(const Part& part) {
         if (st.resolved()) resolved.push_back(i);
     }
     // Inherited rates flow along the lines, each line once.
-    while (!resolved.empty()) {
-        const size_t i = resolved.front();
-        resolved.pop_front();
-        const Instance& in = instances_[i];
-        for (int p = 0; p < in.numOut; ++p) {
+    auto flow = [&] {
+        while (!resolved.empty()) {
+            const size_t i = resolved.front();
+            resolved.pop_front();
+            const Instance& in = instances_[i];
+            for (int p = 0; p < in.numOut; ++p) {
+                for (size_t l : outLines(in, p)) {
+                    Instance& dst = instances_[lines_[l].dst];
+                    if (dst.ok && dst.sampleTime.kind == SampleTime::Inherited && !dst.model->task &&
+                        !dst.sampleTime.via && !dst.sampleTime.invalid) {
+                        if (dst.platform && !platformInherits(lines_[l].dst, i)) continue;
+                        if (dst.sampleTime.kind == SampleTime::Inherited) {
+                            dst.sampleTime = in.sampleTime;
+                            if (dst.sampleTime.kind == SampleTime::Async) dst.sampleTime.kind = SampleTime::Triggered;
+                            dst.sampleTime.via = &in.model->name;
+                        }
+                        resolved.push_back(lines_[l].dst);
+                    }
+                }
+            }
+        }
+    };
+    flow();
+    // A Rate Transition set to inherit takes its output rate from what it drives.
+    for (size_t i : part.instances) {
+        Instance& in = instances_[i];
+        if (!in.platform || in.platform->block.rate != PlatformRate::FromOutput || in.sampleTime.resolved()) continue;
+        for (int p = 0; p < in.numOut && !in.sampleTime.resolved(); ++p) {
             for (size_t l : outLines(in, p)) {
-                Instance& dst = instances_[lines_[l].dst];
-                if (dst.ok && dst.sampleTime.kind == SampleTime::Inherited && !dst.model->task &&
-                    !dst.sampleTime.via && !dst.sampleTime.invalid) {
-                    dst.sampleTime = in.sampleTime;
-                    if (dst.sampleTime.kind == SampleTime::Async) dst.sampleTime.kind = SampleTime::Triggered;
-                    dst.sampleTime.via = &in.model->name;
-                    resolved.push_back(lines_[l].dst);
+                const Instance& dst = instances_[lines_[l].dst];
+                if (dst.ok && dst.sampleTime.resolved() && !dst.sampleTime.via) {
+                    in.sampleTime = dst.sampleTime;
+                    in.sampleTime.via = &dst.model->name;
+                    resolved.push_back(i);
+                    break;
                 }
             }
         }
     }
+    flow();
 }
 
 }  // namespace zevk::cli::compiler

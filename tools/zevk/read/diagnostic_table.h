@@ -111,6 +111,13 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "a line is an object {\"from\": \"instance:port\", \"to\": \"instance:port\"}",                              \
       "Write the line as a JSON object.")                                                                          \
     X(emptyTo, Error, Fixed, Reader, "\"to\" lists at least one input", "List the inputs the line drives.")        \
+    X(platformTypeUnknown, Error, Fixed, Reader, "\"type\" must be one of the platform blocks modelled: {1}",      \
+      "Name a platform block that docs/model-format.md lists, or give it as a ZEVK block.")                        \
+    X(platformParametersNotObject, Error, Fixed, Reader,                                                           \
+      "\"parameters\" must be an object of the platform's parameter names and values",                             \
+      "Give \"parameters\" as {\"Name\": \"value\"}.")                                                             \
+    X(platformParameterValue, Error, Fixed, Reader, "a parameter's value is text or a number",                     \
+      "Give the parameter's value as text or a number.")                                                           \
     /* Readers of saved platform models, and limits on what a reader evaluates. */                                 \
     X(evaluationBudget, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"",                            \
       "Build smaller values: a value holds at most 2^20 elements, and what a file's expressions build together "   \
@@ -234,6 +241,17 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(taskRateNotInherited, Error, Fixed, Compile,                                                                 \
       "runs in task \"{1}\", so its sample time must be inherited (-1); it is {2}",                                \
       "Set the block's sample time to -1.")                                                                        \
+    X(platformNotModelled, Note, Fixed, Compile,                                                                   \
+      "not modelled: {1}; the block counts as direct feedthrough and its outputs are left unchecked",              \
+      "Nothing to do unless the block should be checked: set it as docs/model-format.md lists.")                   \
+    X(muxTypesDiffer, Error, Fixed, Compile, "the inputs of a Mux must share one data type",                       \
+      "Convert the Mux's inputs to one data type.")                                                                \
+    X(demuxUneven, Error, Fixed, Compile, "a width of {1} does not split evenly into {2} outputs",                 \
+      "Give the Demux a vector of output widths, or a count that divides its input.")                              \
+    X(demuxWidths, Error, Fixed, Compile, "a width of {1} does not split into outputs of {2} in all",              \
+      "Make the Demux's output widths add up to its input's width.")                                               \
+    X(inputWidthsDiffer, Error, Fixed, Compile, "input widths differ and are not scalars",                         \
+      "Give the block inputs of one width, or scalars.")                                                           \
     X(fromWithoutGoto, Error, Fixed, Compile, "no Goto of tag \"{1}\" is in reach of this From",                   \
       "Add the Goto block, or correct the tag.")                                                                   \
     X(duplicateGoto, Error, Fixed, Compile, "{1} Goto blocks of tag \"{2}\" are in reach of this From: {3}",       \
@@ -244,6 +262,9 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Break the loop with a block that has no direct feedthrough, such as a delay.")                              \
     X(rateTransition, Warning, Settable, Check, "rate transition: {1} with nothing in between",                    \
       "Add a rate transition between the two rates, or give both the same rate.")                                  \
+    X(holdToFasterRate, Warning, Settable, Check,                                                                  \
+      "rate transition: {1}; a zero-order hold only takes a fast rate to a slower one",                            \
+      "Use a Rate Transition block to go from a slow rate to a faster one.")                                       \
     X(fixedStep, Error, Settable, Check, "{1} {2} is not a whole multiple of the fixed step {3}",                  \
       "Make every period and offset a whole multiple of the model's \"fixedStep\".")                               \
     X(continuousRate, Error, Settable, Check,                                                                      \

@@ -23,6 +23,7 @@
 #include "tools/zevk/read/lean_json.h"
 #include "tools/zevk/read/suggest.h"
 #include "tools/zevk/read/literal.h"
+#include "tools/zevk/read/platform_blocks.h"
 
 namespace zevk::cli {
 
@@ -622,7 +623,12 @@ private:
                 problem(p, DiagId::instanceNotObject);
                 continue;
             }
-            keys(b, p, {"name", "block", "params", "task", "description"});
+            // One of the platform's blocks: its type and named parameters.
+            if (b.find("type")) {
+                keys(b, p, {"name", "type", "parameters", "task", "description"});
+            } else {
+                keys(b, p, {"name", "block", "params", "task", "description"});
+            }
             description(b, p);
             if (auto n = member(b, p, "name", true)) {
                 const std::string_view name = n->isString() ? n->str() : std::string_view();
@@ -636,7 +642,9 @@ private:
                     mb.name = name;
                 }
             }
-            if (auto d = member(b, p, "block", true)) {
+            if (auto t = b.find("type")) {
+                platformBlock(*t, b.find("parameters"), p, mb);
+            } else if (auto d = member(b, p, "block", true)) {
                 if (!d->isString() || !isBlockName(d->str())) {
                     problem(p + "/block", DiagId::badBlockField);
                 } else {
@@ -663,6 +671,31 @@ private:
                 m_.blocks[self].task = it->second;
             }
         }
+    }
+
+    void platformBlock(const Value& type, const std::optional<Value>& parameters, const std::string& block,
+                       ModelBlock& mb) {
+        if (!type.isString() || !platformRow(type.str())) {
+            std::string list;
+            for (const PlatformRow& r : platformRows()) list += std::string(list.empty() ? "" : ", ") + r.type;
+            problem(block + "/type", DiagId::platformTypeUnknown, {list});
+            return;
+        }
+        mb.type = type.str();
+        if (!parameters) return;
+        if (!parameters->isObject()) {
+            problem(block + "/parameters", DiagId::platformParametersNotObject);
+            return;
+        }
+        parameters->forEach([&](std::string_view name, const Value& v) {
+            if (!v.isString() && !v.isNumber()) {
+                problem(block + "/parameters/" + escapeToken(std::string(name)), DiagId::platformParameterValue);
+                return;
+            }
+            std::string text = v.isString() ? std::string(v.str()) : v.dump();
+            mb.paramTexts.push_back(std::string(name) + "=" + text);
+            mb.parameters.emplace_back(name, std::move(text));
+        });
     }
 
     // The parameters of the instance at block.

@@ -24,6 +24,9 @@ using SharedArray = std::shared_ptr<const mxArray>;
 struct ModelBlock {
     std::string name;   // instance name, unique in the model
     std::string block;  // deliverable
+    // ---- a block of the platform's own (then `block` is empty)
+    std::string type;  // its BlockType
+    std::vector<std::pair<std::string, std::string>> parameters;  // as the platform names and saves them
     std::vector<SharedArray> params;      // evaluated in the model's variables
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one

@@ -145,17 +145,26 @@ void ReportWriter::port(const ReportPort& p, size_t to, std::string_view sampleT
 }
 
 void ReportWriter::block(const json& b) {
+    // A platform block has a type and named parameters in place of a
+    // deliverable and its dialog.
+    const bool platform = b.contains("type");
+    const std::string& kind = b[platform ? "type" : "block"].get_ref<const std::string&>();
     if (!b["compiled"].get<bool>()) {
-        notCompiled(b["name"].get<std::string>(), b["block"].get<std::string>());
+        notCompiled(b["name"].get<std::string>(), kind);
         return;
     }
     ReportBlock h;
     h.name = b["name"].get_ref<const std::string&>();
-    h.block = b["block"].get_ref<const std::string&>();
-    const auto params = b["params"].get<std::vector<std::string>>();
+    h.block = kind;
+    std::vector<std::string> params;
+    if (platform) {
+        for (const auto& [name, value] : b["parameters"].items()) params.push_back(name + "=" + value.get<std::string>());
+    } else {
+        params = b["params"].get<std::vector<std::string>>();
+    }
     h.params = &params;
     for (size_t k = 0; k < params.size(); ++k) {
-        h.values.push_back(valueShown(params[k]) ? b["values"][k].get<std::string>() : std::string());
+        h.values.push_back(!platform && valueShown(params[k]) ? b["values"][k].get<std::string>() : std::string());
     }
     h.sampleTime = b["sampleTime"]["text"].get<std::string>();
     std::string from;

@@ -98,6 +98,20 @@ const json& field(const json& j, const char* key) {
 
 std::string text(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
+// A block of the blockset names its deliverable; one of the platform's its type.
+std::string kindOf(const json& b) { return b.contains("type") ? text(field(b, "type")) : text(field(b, "block")); }
+
+// Parameters as written: a dialog's in order, a platform block's by name.
+std::vector<std::string> paramTexts(const json& b) {
+    std::vector<std::string> t;
+    if (b.contains("type")) {
+        for (const auto& [name, value] : field(b, "parameters").items()) t.push_back(name + "=" + text(value));
+    } else {
+        for (const auto& p : field(b, "params")) t.push_back(text(p));
+    }
+    return t;
+}
+
 // ---- what each instance looks like --------------------------------------
 
 // The kinds of rate the legend tells apart, in legend order after the
@@ -311,7 +325,7 @@ std::string Picture::nodeDot(size_t i) const {
     std::string label = R"(<TABLE BORDER="0" CELLBORDER="0" CELLSPACING="0" CELLPADDING="2">)";
     label += R"(<TR><TD COLSPAN="2"><B>)" + graphvizText(text(field(b, "name"))) + "</B></TD></TR>";
     label +=
-        R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(text(field(b, "block"))) + "</FONT></TD></TR>";
+        R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(kindOf(b)) + "</FONT></TD></TR>";
     const size_t rows = std::max(ins.size(), outs.size());
     auto cell = [base = firstPort()](const json& ports, size_t r, const char* side) {
         if (r >= ports.size()) return std::string("<TD></TD>");
@@ -336,6 +350,8 @@ std::string Picture::nodeDot(size_t i) const {
         frame = std::string(" color=\"") + kWarningColour + "\" penwidth=3";
     }
     if (legendOf(i).rate.kind == Kind::Unsettled) frame += " style=\"filled,dashed\"";
+    // The platform's blocks drawn plainer: rounded, unfilled.
+    if (b.contains("type")) frame += " style=\"rounded\"";
     return "  " + nodeId(i) + " [id=\"" + nodeId(i) + "\" class=\"" + classes + "\" fillcolor=\"" + legendOf(i).colour +
            "\"" + frame + " label=<" + label + ">];\n";
 }
@@ -393,11 +409,11 @@ std::string Picture::dot() const {
 
 std::string Picture::hoverText(size_t i) const {
     const json& b = blocks()[i];
-    std::string t = text(field(b, "name")) + " (" + text(field(b, "block")) + ")\n";
+    std::string t = text(field(b, "name")) + " (" + kindOf(b) + ")\n";
     if (!b.value("compiled", false)) return t + "not compiled";
     t += "sample time " + text(field(field(b, "sampleTime"), "text")) + "\n";
     t += "parameters:";
-    for (const auto& p : field(b, "params")) t += " " + text(p);
+    for (const std::string& p : paramTexts(b)) t += " " + p;
     for (const char* side : {"inputs", "outputs"}) {
         for (const auto& p : b[side]) {
             t += std::string("\n") + (side[0] == 'i' ? "in " : "out ") +
@@ -540,7 +556,7 @@ std::string diagnosticsHtml(const Picture& pic, const json& c) {
 std::string instanceHtml(const Picture& pic, size_t i) {
     const json& b = pic.blocks()[i];
     std::string h = "<section class=\"instance\" id=\"t-" + Picture::nodeId(i) + "\">\n<h3>" +
-                    instanceLink(i, text(field(b, "name"))) + " <small>" + escape(text(field(b, "block"))) +
+                    instanceLink(i, text(field(b, "name"))) + " <small>" + escape(kindOf(b)) +
                     "</small></h3>\n<p>";
     if (!b.value("compiled", false)) return h + "Not compiled.</p>\n</section>\n";
     h += "Sample time <code>" + escape(text(field(field(b, "sampleTime"), "text"))) + "</code>";
@@ -552,8 +568,9 @@ std::string instanceHtml(const Picture& pic, size_t i) {
         for (const auto& r : field(b, "runs")) h += " " + isolated(text(r));
     }
     h += ". Parameters:";
-    for (const auto& p : field(b, "params")) h += " <code>" + escape(text(p)) + "</code>";
-    if (field(b, "params").empty()) h += " none";
+    const std::vector<std::string> params = paramTexts(b);
+    for (const std::string& p : params) h += " <code>" + escape(p) + "</code>";
+    if (params.empty()) h += " none";
     h += ".</p>\n";
     if (field(b, "inputs").empty() && field(b, "outputs").empty()) return h + "<p>No ports.</p>\n</section>\n";
     h += "<table class=\"ports\"><tr><th>Port</th><th>Value</th><th>Sample time</th><th>Line</th></tr>\n";

@@ -1,0 +1,471 @@
+#include "tools/zevk/read/platform_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zevk::cli {
+
+namespace {
+
+constexpr const char* kInternalRule = "Inherit: Inherit via internal rule";
+constexpr const char* kBackPropagation = "Inherit: Inherit via back propagation";
+constexpr const char* kLogical = "Inherit: Logical (see Configuration Parameters: Boolean data type)";
+
+// Releases are compared as the platform names them: R2019b < R2020a.
+bool before(std::string_view release, std::string_view since) { return !release.empty() && release < since; }
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+class Reader {
+public:
+    Reader(const PlatformRow& row, const PlatformParams& params, const PlatformEval& eval, std::string_view release)
+        : row_(row), params_(params), eval_(eval), release_(release) {}
+
+    std::string text(std::string_view name) const {
+        for (const auto& [key, value] : params_) {
+            if (key == name) return value;
+        }
+        const char* d = platformDefault(row_, name, release_);
+        return d ? d : "";
+    }
+
+    // The values of a numeric parameter; empty, with the block made opaque, when it has none.
+    std::vector<double> numbers(std::string_view name, PlatformBlock& b, const mxArray** array = nullptr) {
+        std::string error;
+        held_ = eval_(text(name), &error);
+        const mxArray* a = held_.get();
+        if (!a || (!host::isNumericClass(a->classId) && a->classId != mxLOGICAL_CLASS)) {
+            opaque(b, name, error.empty() ? "is not a number" : error);
+            return {};
+        }
+        if (array) *array = a;
+        const size_t n = mxGetNumberOfElements(a);
+        std::vector<double> v(n);
+        for (size_t k = 0; k < n; ++k) v[k] = element(a, k);
+        if (n == 0) opaque(b, name, "is empty");
+        return v;
+    }
+
+    // A count of ports: a positive whole number.
+    int count(std::string_view name, PlatformBlock& b) {
+        const std::vector<double> v = numbers(name, b);
+        if (v.size() != 1) return 1;
+        if (v[0] < 1 || v[0] > 1e4 || v[0] != std::floor(v[0])) {
+            opaque(b, name, "is not a count of ports");
+            return 1;
+        }
+        return static_cast<int>(v[0]);
+    }
+
+    // A port count or, as a vector, the width of each port.
+    int countOrWidths(std::string_view name, PlatformBlock& b) {
+        const std::vector<double> v = numbers(name, b);
+        if (v.size() == 1) return count(name, b);
+        for (double w : v) {
+            if (w < 1 || w != std::floor(w) || w > 1e9) {
+                opaque(b, name, "has a width that is not a positive whole number");
+                return 1;
+            }
+            b.widths.push_back(static_cast<int32_t>(w));
+        }
+        return static_cast<int>(v.size());
+    }
+
+    // A sample time [period offset]: -1 inherits, inf is constant.
+    void rate(std::string_view name, PlatformBlock& b) {
+        const std::vector<double> v = numbers(name, b);
+        if (v.empty()) return;
+        if (v.size() > 2) {
+            opaque(b, name, "is not a sample time [period offset]");
+            return;
+        }
+        b.period = v[0];
+        b.offset = v.size() == 2 ? v[1] : 0.0;
+        if (b.period == -1.0) {
+            b.rate = PlatformRate::Inherited;
+        } else if (std::isinf(b.period) && b.period > 0) {
+            b.rate = PlatformRate::Constant;
+        } else {
+            b.rate = PlatformRate::Fixed;
+        }
+    }
+
+    // A type set by name: a built-in id, or opaque for named types.
+    std::optional<int> type(std::string_view name, PlatformBlock& b) {
+        const std::string t = text(name);
+        const int id = builtinTypeId(t);
+        if (id < 0) opaque(b, name, "\"" + t + "\" is not a built-in type");
+        return id < 0 ? std::nullopt : std::optional<int>(id);
+    }
+
+    void opaque(PlatformBlock& b, std::string_view name, const std::string& why) {
+        if (b.opaque.empty()) b.opaque = std::string(name) + " " + why;
+    }
+
+    static double element(const mxArray* a, size_t k) {
+        const unsigned char* p = a->re.data() + k * a->elementSize;
+        auto as = [p]<typename T>(T) {
+            T v;
+            std::copy(p, p + sizeof(T), reinterpret_cast<unsigned char*>(&v));
+            return static_cast<double>(v);
+        };
+        switch (a->classId) {
+            case mxDOUBLE_CLASS: return as(double{});
+            case mxSINGLE_CLASS: return as(float{});
+            case mxINT8_CLASS: return as(int8_t{});
+            case mxUINT8_CLASS: return as(uint8_t{});
+            case mxINT16_CLASS: return as(int16_t{});
+            case mxUINT16_CLASS: return as(uint16_t{});
+            case mxINT32_CLASS: return as(int32_t{});
+            case mxUINT32_CLASS: return as(uint32_t{});
+            case mxINT64_CLASS: return as(int64_t{});
+            case mxUINT64_CLASS: return as(uint64_t{});
+            case mxLOGICAL_CLASS: return as(bool{});
+            default: return 0.0;
+        }
+    }
+
+private:
+    const PlatformRow& row_;
+    const PlatformParams& params_;
+    const PlatformEval& eval_;
+    std::string_view release_;
+    host::ArrayPtr held_;
+};
+
+// The type a value of this class has on a line, or -1.
+int classType(mxClassID c) {
+    if (c == mxLOGICAL_CLASS) return 8;
+    if (c >= mxDOUBLE_CLASS && c <= mxUINT32_CLASS) return static_cast<int>(c - mxDOUBLE_CLASS);
+    return -1;
+}
+
+void readCarry(Reader& r, PlatformBlock& b) {
+    const std::string type = b.row->type;
+    if (type == "Gain") {
+        const std::string out = r.text("OutDataTypeStr");
+        if (out != kInternalRule && out != "Inherit: Same as input") {
+            r.opaque(b, "OutDataTypeStr", "\"" + out + "\" is not modelled");
+        }
+        if (r.numbers("Gain", b).size() > 1) r.opaque(b, "Gain", "is not a scalar gain");
+    } else if (type == "FunctionCallSplit") {
+        b.outputs = r.count("NumOutputPorts", b);
+    }
+}
+
+void readSetType(Reader& r, PlatformBlock& b) {
+    const std::string type = b.row->type;
+    const std::string out = r.text("OutDataTypeStr");
+    if (type == "DataTypeConversion") {
+        if (out == kBackPropagation) {
+            b.typeFromOutput = true;
+        } else {
+            b.outType = r.type("OutDataTypeStr", b);
+        }
+    } else if (type == "RelationalOperator" || type == "Logic") {
+        b.outType = startsWith(out, "Inherit: Logical") ? 8 : r.type("OutDataTypeStr", b).value_or(8);
+        if (type == "RelationalOperator") {
+            b.inputs = 2;
+        } else {
+            b.inputs = r.text("Operator") == "NOT" ? 1 : r.count("Inputs", b);
+        }
+    } else if (type == "SignalSpecification") {
+        if (out != "Inherit: auto") b.inType = b.outType = r.type("OutDataTypeStr", b);
+        const std::vector<double> dims = r.numbers("Dimensions", b);
+        if (dims.size() == 1 && dims[0] >= 1) b.outWidth = static_cast<int32_t>(dims[0]);
+        if (dims.size() > 1) r.opaque(b, "Dimensions", "as a matrix is not modelled");
+        r.rate("SampleTime", b);
+    }
+}
+
+void readRate(Reader& r, PlatformBlock& b) {
+    if (std::string_view(b.row->type) == "ZeroOrderHold") {
+        r.rate("SampleTime", b);
+        return;
+    }
+    const std::string option = r.text("OutPortSampleTimeOpt");
+    if (option == "Specify") {
+        r.rate("OutPortSampleTime", b);
+        if (b.rate == PlatformRate::Inherited) b.rate = PlatformRate::FromOutput;
+    } else if (option == "Inherit") {
+        b.rate = PlatformRate::FromOutput;
+    } else if (option == "Multiple of input port sample time") {
+        const std::vector<double> m = r.numbers("OutPortSampleTimeMultiple", b);
+        if (m.size() == 1 && m[0] > 0) {
+            b.rate = PlatformRate::MultipleOfInput;
+            b.multiple = m[0];
+        } else if (!m.empty()) {
+            r.opaque(b, "OutPortSampleTimeMultiple", "is not a positive multiple");
+        }
+    } else {
+        r.opaque(b, "OutPortSampleTimeOpt", "\"" + option + "\" is not modelled");
+    }
+    b.deterministic = r.text("Integrity") == "on" && r.text("Deterministic") == "on";
+}
+
+void readDelay(Reader& r, PlatformBlock& b) {
+    b.feedthrough = false;
+    const std::string type = b.row->type;
+    if (type == "Memory") {
+        b.rate = r.text("InheritSampleTime") == "on" ? PlatformRate::Inherited : PlatformRate::FixedStep;
+        return;
+    }
+    if (type == "Delay") {
+        const std::vector<double> length = r.numbers("DelayLength", b);
+        if (length.size() == 1 && length[0] == 0) b.feedthrough = true;  // a delay of none passes straight on
+    }
+    r.rate("SampleTime", b);
+}
+
+void readArithmetic(Reader& r, PlatformBlock& b) {
+    const std::string type = b.row->type;
+    const std::string inputs = r.text("Inputs");
+    const std::string_view ops = type == "Sum" ? "+-|" : "*/";
+    if (!inputs.empty() && inputs.find_first_not_of(ops) == std::string::npos) {
+        b.inputs = static_cast<int>(std::count_if(inputs.begin(), inputs.end(), [](char c) { return c != '|'; }));
+        if (b.inputs == 0) r.opaque(b, "Inputs", "lists no input");
+    } else {
+        b.inputs = r.count("Inputs", b);
+    }
+    const std::string out = r.text("OutDataTypeStr");
+    if (out != kInternalRule && out != "Inherit: Same as input" && out != "Inherit: Same as first input") {
+        b.outType = r.type("OutDataTypeStr", b);
+    }
+}
+
+void readSource(Reader& r, PlatformBlock& b) {
+    b.inputs = 0;
+    const std::string type = b.row->type;
+    if (type == "Ground") {
+        b.typeFromOutput = true;
+        b.rate = PlatformRate::Constant;
+        return;
+    }
+    const std::string out = r.text("OutDataTypeStr");
+    if (type == "Constant") {
+        const mxArray* value = nullptr;
+        const std::vector<double> v = r.numbers("Value", b, &value);
+        if (value) {
+            b.outWidth = static_cast<int32_t>(v.size());
+            if (startsWith(out, "Inherit:")) {
+                const int t = classType(value->classId);
+                if (t < 0) r.opaque(b, "Value", "has a class that is not a built-in type");
+                b.outType = t < 0 ? std::nullopt : std::optional<int>(t);
+            }
+        }
+        if (!startsWith(out, "Inherit:")) b.outType = r.type("OutDataTypeStr", b);
+    } else {  // Inport
+        if (out != "Inherit: auto") b.outType = r.type("OutDataTypeStr", b);
+        const std::vector<double> dims = r.numbers("PortDimensions", b);
+        if (dims.size() == 1 && dims[0] >= 1) b.outWidth = static_cast<int32_t>(dims[0]);
+        if (dims.size() > 1) r.opaque(b, "PortDimensions", "as a matrix is not modelled");
+    }
+    r.rate("SampleTime", b);
+}
+
+// Both open: nothing; one settled: the other takes it.
+template <typename T>
+void meet(T& a, T& b) {
+    if (a < 0 && b >= 0) a = b;
+    if (b < 0 && a >= 0) b = a;
+}
+
+}  // namespace
+
+const std::vector<PlatformRow>& platformRows() {
+    using K = PlatformKind;
+    static const std::vector<PlatformRow> rows = {
+        {"Gain", K::Carry, {{"Gain", "1"}, {"OutDataTypeStr", kInternalRule, "R2020a", "Inherit: Same as input"}}},
+        {"Saturate", K::Carry, {}},
+        {"Abs", K::Carry, {}},
+        {"UnaryMinus", K::Carry, {}},
+        {"SignalConversion", K::Carry, {}},
+        {"FunctionCallSplit", K::Carry, {{"NumOutputPorts", "2"}}},
+        {"DataTypeConversion", K::SetType, {{"OutDataTypeStr", kBackPropagation}}},
+        {"RelationalOperator", K::SetType, {{"Operator", ">="}, {"OutDataTypeStr", kLogical}}},
+        {"Logic", K::SetType, {{"Operator", "AND"}, {"Inputs", "2"}, {"OutDataTypeStr", kLogical}}},
+        {"SignalSpecification", K::SetType,
+         {{"OutDataTypeStr", "Inherit: auto"}, {"Dimensions", "-1"}, {"SampleTime", "-1"}}},
+        {"RateTransition", K::Rate,
+         {{"OutPortSampleTimeOpt", "Specify"},
+          {"OutPortSampleTime", "-1"},
+          {"OutPortSampleTimeMultiple", "1"},
+          {"Integrity", "on"},
+          {"Deterministic", "on"}}},
+        {"ZeroOrderHold", K::Rate, {{"SampleTime", "1"}}},
+        {"UnitDelay", K::Delay, {{"SampleTime", "-1"}}},
+        {"Delay", K::Delay, {{"DelayLength", "2"}, {"SampleTime", "-1"}}},
+        {"Memory", K::Delay, {{"InheritSampleTime", "off"}}},
+        {"Mux", K::Mux, {{"Inputs", "2"}}},
+        {"Demux", K::Demux, {{"Outputs", "2"}}},
+        {"Sum", K::Arithmetic, {{"Inputs", "|++"}, {"OutDataTypeStr", kInternalRule}}},
+        {"Product", K::Arithmetic,
+         {{"Inputs", "2"}, {"OutDataTypeStr", kInternalRule, "R2020a", "Inherit: Same as first input"}}},
+        {"Constant", K::Source,
+         {{"Value", "1"}, {"OutDataTypeStr", "Inherit: Inherit from 'Constant value'"}, {"SampleTime", "inf"}}},
+        {"Ground", K::Source, {}},
+        {"Inport", K::Source, {{"OutDataTypeStr", "Inherit: auto"}, {"PortDimensions", "-1"}, {"SampleTime", "-1"}}},
+        {"Terminator", K::Sink, {}},
+        {"Scope", K::Sink, {{"NumInputPorts", "1"}}},
+        {"Display", K::Sink, {}},
+        {"ToWorkspace", K::Sink, {}},
+        {"Outport", K::Sink, {}},
+    };
+    return rows;
+}
+
+const PlatformRow* platformRow(std::string_view type) {
+    for (const PlatformRow& r : platformRows()) {
+        if (type == r.type) return &r;
+    }
+    return nullptr;
+}
+
+const char* platformDefault(const PlatformRow& row, std::string_view name, std::string_view release) {
+    for (const PlatformDefault& d : row.defaults) {
+        if (name == d.name) return d.older && d.since && before(release, d.since) ? d.older : d.value;
+    }
+    return nullptr;
+}
+
+int builtinTypeId(std::string_view name) {
+    static constexpr const char* names[] = {"double", "single", "int8",   "uint8", "int16",
+                                            "uint16", "int32",  "uint32", "boolean"};
+    for (int k = 0; k < 9; ++k) {
+        if (name == names[k]) return k;
+    }
+    return -1;
+}
+
+PlatformBlock readPlatformBlock(const PlatformRow& row, const PlatformParams& params, const PlatformEval& eval,
+                                std::string_view release) {
+    PlatformBlock b;
+    b.row = &row;
+    Reader r(row, params, eval, release);
+    switch (row.kind) {
+        case PlatformKind::Carry: readCarry(r, b); break;
+        case PlatformKind::SetType: readSetType(r, b); break;
+        case PlatformKind::Rate: readRate(r, b); break;
+        case PlatformKind::Delay: readDelay(r, b); break;
+        case PlatformKind::Mux: b.inputs = r.countOrWidths("Inputs", b); break;
+        case PlatformKind::Demux: b.outputs = r.countOrWidths("Outputs", b); break;
+        case PlatformKind::Arithmetic: readArithmetic(r, b); break;
+        case PlatformKind::Source: readSource(r, b); break;
+        case PlatformKind::Sink:
+            b.outputs = 0;
+            b.feedthrough = false;
+            if (std::string_view(row.type) == "Scope") b.inputs = r.count("NumInputPorts", b);
+            break;
+    }
+    if (b.rate == PlatformRate::Fixed && !(b.period > 0 && b.offset >= 0 && b.offset < b.period)) {
+        r.opaque(b, row.kind == PlatformKind::Rate && std::string_view(row.type) == "RateTransition"
+                        ? "OutPortSampleTime"
+                        : "SampleTime",
+                 "is not a sample time the target can run");
+    }
+    return b;
+}
+
+std::optional<PlatformRuleError> applyPlatformRule(const PlatformBlock& b, std::vector<PlatformPort>& in,
+                                                   std::vector<PlatformPort>& out) {
+    if (!b.opaque.empty() || !b.row) return {};
+    // What the block sets itself.
+    for (PlatformPort& p : out) {
+        if (b.outType && p.type < 0) p.type = *b.outType;
+        if (b.outWidth && p.width < 0) p.width = *b.outWidth;
+    }
+    for (PlatformPort& p : in) {
+        if (b.inType && p.type < 0) p.type = *b.inType;
+        if (b.outWidth && p.width < 0 && b.row->kind == PlatformKind::SetType) p.width = *b.outWidth;
+    }
+    const PlatformKind kind = b.row->kind;
+    if (kind == PlatformKind::Source || kind == PlatformKind::Sink) return {};
+    if (kind == PlatformKind::Mux) {
+        for (size_t k = 0; k < b.widths.size() && k < in.size(); ++k) {
+            if (in[k].width < 0) in[k].width = b.widths[k];
+        }
+        int type = out[0].type;
+        for (const PlatformPort& p : in) {
+            if (p.type < 0) continue;
+            if (type >= 0 && p.type != type) return PlatformRuleError{DiagId::muxTypesDiffer, {}};
+            type = p.type;
+        }
+        for (PlatformPort& p : in) p.type = type;
+        out[0].type = type;
+        int32_t sum = 0;
+        for (const PlatformPort& p : in) sum = p.width < 0 || sum < 0 ? -1 : sum + p.width;
+        if (out[0].width < 0) out[0].width = sum;
+        return {};
+    }
+    if (kind == PlatformKind::Demux) {
+        for (size_t k = 0; k < b.widths.size() && k < out.size(); ++k) {
+            if (out[k].width < 0) out[k].width = b.widths[k];
+        }
+        for (PlatformPort& p : out) meet(in[0].type, p.type);
+        for (PlatformPort& p : out) meet(in[0].type, p.type);
+        const int32_t n = static_cast<int32_t>(out.size());
+        if (b.widths.empty() && in[0].width >= 0) {
+            if (in[0].width % n != 0) {
+                return PlatformRuleError{DiagId::demuxUneven, {std::to_string(in[0].width), std::to_string(n)}};
+            }
+            for (PlatformPort& p : out) {
+                if (p.width < 0) p.width = in[0].width / n;
+            }
+        }
+        int32_t sum = 0;
+        for (const PlatformPort& p : out) sum = p.width < 0 || sum < 0 ? -1 : sum + p.width;
+        if (in[0].width < 0) in[0].width = sum;
+        if (sum >= 0 && in[0].width != sum) {
+            return PlatformRuleError{DiagId::demuxWidths, {std::to_string(in[0].width), std::to_string(sum)}};
+        }
+        return {};
+    }
+    if (kind == PlatformKind::Arithmetic || (kind == PlatformKind::SetType && in.size() > 1) ||
+        (kind == PlatformKind::SetType && b.outType && !b.inType)) {
+        // Element-wise: the widths other than 1 agree; the type is shared
+        // when every input has the same one.
+        int32_t width = 1;
+        bool known = true;
+        for (const PlatformPort& p : in) {
+            if (p.width < 0) {
+                known = false;
+            } else if (p.width != 1) {
+                if (width != 1 && width != p.width) return PlatformRuleError{DiagId::inputWidthsDiffer, {}};
+                width = p.width;
+            }
+        }
+        if (known && out[0].width < 0) out[0].width = width;
+        if (!known && in.size() == 1) meet(in[0].width, out[0].width);
+        if (kind == PlatformKind::Arithmetic && !b.outType) {
+            int type = -1;
+            bool shared = true;
+            for (const PlatformPort& p : in) {
+                if (p.type < 0) {
+                    shared = false;
+                } else if (type >= 0 && p.type != type) {
+                    shared = false;
+                } else {
+                    type = p.type;
+                }
+            }
+            if (shared && type >= 0 && out[0].type < 0) out[0].type = type;
+            // Back from the output only into inputs that nothing settled yet.
+            if (type < 0 && out[0].type >= 0) {
+                for (PlatformPort& p : in) p.type = out[0].type;
+            }
+        }
+        return {};
+    }
+    // One input carried to every output.
+    for (PlatformPort& p : out) {
+        if (!b.outType && !b.typeFromOutput) meet(in[0].type, p.type);
+        meet(in[0].width, p.width);
+    }
+    for (PlatformPort& p : out) {
+        if (!b.outType && !b.typeFromOutput) meet(in[0].type, p.type);
+        meet(in[0].width, p.width);
+    }
+    return {};
+}
+
+}  // namespace zevk::cli

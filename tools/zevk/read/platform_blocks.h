@@ -1,0 +1,106 @@
+// The platform's own common blocks as the compile models them: one row a
+// block type saying how data types, sizes and rates pass through it and
+// whether it breaks a loop. The propagation and the checks read the rows;
+// no block type has code of its own elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/mxarray.h"
+#include "tools/zevk/read/diagnostic_table.h"
+
+namespace zevk::cli {
+
+using PlatformParams = std::vector<std::pair<std::string, std::string>>;  // name, text as saved
+
+enum class PlatformKind : uint8_t {
+    Carry,       // output = input
+    SetType,     // output type as set; size and rate from the input
+    Rate,        // the legitimate place for a rate change
+    Delay,       // not direct feedthrough
+    Mux,         // output width = sum of the input widths
+    Demux,       // input width split among the outputs
+    Arithmetic,  // element-wise over inputs that share one type
+    Source,
+    Sink,
+};
+
+// A parameter default, by release where it changed: `value` from `since`
+// on, `older` before (none when it never changed).
+struct PlatformDefault {
+    const char* name;
+    const char* value;
+    const char* since = nullptr;
+    const char* older = nullptr;
+};
+
+struct PlatformRow {
+    const char* type;  // BlockType
+    PlatformKind kind;
+    std::vector<PlatformDefault> defaults;
+};
+
+const std::vector<PlatformRow>& platformRows();
+const PlatformRow* platformRow(std::string_view type);
+
+// The default of a parameter in a file of `release` ("" for the newest).
+const char* platformDefault(const PlatformRow& row, std::string_view name, std::string_view release = {});
+
+// The type ids of double .. boolean by name; -1 for any other.
+int builtinTypeId(std::string_view name);
+
+// How a rate is set on the block.
+enum class PlatformRate : uint8_t { Inherited, Fixed, Constant, FromOutput, MultipleOfInput, FixedStep };
+
+// One block of a model as the compile takes it, its parameters read.
+struct PlatformBlock {
+    const PlatformRow* row = nullptr;
+    std::string opaque;  // why it is not modelled, naming the parameter; empty when it is
+    int inputs = 1, outputs = 1;
+    bool feedthrough = true;          // of every input
+    std::optional<int> outType;       // set by the block
+    std::optional<int> inType;        // Signal Specification: both ends
+    std::optional<int32_t> outWidth;  // a Constant's value, a Signal Specification, an Inport
+    std::vector<int32_t> widths;      // Mux inputs or Demux outputs, when given as widths
+    PlatformRate rate = PlatformRate::Inherited;
+    double period = -1.0, offset = 0.0, multiple = 1.0;
+    bool deterministic = true;  // Rate Transition: slow to fast is a delay
+    bool typeFromOutput = false;  // Ground, or inherited by back propagation
+    bool sink() const { return row && row->kind == PlatformKind::Sink; }
+    bool transition() const { return row && row->kind == PlatformKind::Rate; }
+};
+
+// What a parameter's text stands for, or nullptr with the reason.
+using PlatformEval = std::function<host::ArrayPtr(const std::string& text, std::string* error)>;
+
+// Reads a block's parameters; what it does not give takes the row's
+// default for `release`. A setting outside what is modelled leaves it
+// opaque, saying which.
+PlatformBlock readPlatformBlock(const PlatformRow& row, const PlatformParams& params, const PlatformEval& eval,
+                                std::string_view release = {});
+
+// What a block's ports settle to once some of them have: the rule of its
+// row, applied by the compile until nothing more moves.
+struct PlatformPort {
+    int type = -1;      // -1: open
+    int32_t width = -1;  // -1: open
+};
+
+// Why the settled ports of a block disagree: a row of the table.
+struct PlatformRuleError {
+    DiagId id;
+    std::vector<std::string> args;
+};
+
+// Fills the open ports of `in` and `out` that the settled ones decide.
+// Returns the error when the settled ones disagree.
+std::optional<PlatformRuleError> applyPlatformRule(const PlatformBlock& b, std::vector<PlatformPort>& in,
+                                                   std::vector<PlatformPort>& out);
+
+}  // namespace zevk::cli
