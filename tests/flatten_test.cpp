@@ -448,7 +448,7 @@ Command compileSaved(const cli::saved::SavedModel& model, cli::OutputFormat form
     inputs.reader = [&model](const std::string&) { return model; };
     std::ostringstream out, err;
     Command c;
-    c.status = cli::compileCommand(ZEVK_TEST_MEX_DIR, file.string(), format, out, err, {}, false, inputs);
+    c.status = cli::compileCommand(ZEVK_TEST_MEX_DIR, file.string(), format, out, err, {}, false, 0, inputs);
     c.out = out.str();
     c.err = err.str();
     std::filesystem::remove(file);
