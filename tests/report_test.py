@@ -105,7 +105,7 @@ def check_svg_text(model, svg_file, compiled):
     titles = {g.get("id"): "".join(g.find(SVG + "title").itertext()) for g in root.iter(SVG + "g")
               if "instance" in g.get("class", "").split() and g.find(SVG + "title") is not None}
     for i, b in enumerate(compiled["blocks"]):
-        want = f"{b['name']} ({b['block']})"
+        want = f"{b['name']} ({b.get('type', b.get('block'))})"
         if not titles.get(f"n{i}", "").startswith(want):
             fail(model, f"the hover text of n{i} is {titles.get(f'n{i}')!r}, not {want!r} and its details")
             return False
