@@ -39,7 +39,7 @@ grep -q "ZEVK_NoSuchBlock$suffix" err.txt || { echo "FAIL: missing block message
 
 # zevk read: a file that is no model is named, exit 2; the block folder is
 # not needed.
-printf 'version https://git-lfs.github.com/spec/v1\n' >lfs.slx
+printf 'version https://git-lfs.github.com/v1\n' >lfs.slx
 "$zevk" read --blocks /nonexistent lfs.slx >/dev/null 2>err.txt
 check "read: a git-lfs placeholder exits 2" 2 $?
 grep -q "lfs.slx: a git-lfs placeholder" err.txt || { echo "FAIL: read message: $(cat err.txt)"; failures=$((failures + 1)); }

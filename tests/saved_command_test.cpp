@@ -71,7 +71,7 @@ TEST(ReadCommand, JsonModelAndUnreadableFiles) {
     const json parsed = json::parse(j.out);
     EXPECT_EQ(parsed["format"], "json");
     EXPECT_EQ(parsed["blocks"][0]["function"], "ZEVK_IC");
-    const Result lfs = read("motor.slx", "version https://git-lfs.github.com/spec/v1\n", true);
+    const Result lfs = read("motor.slx", "version https://git-lfs.github.com/v1\n", true);
     EXPECT_EQ(lfs.status, 2);
     EXPECT_NE(lfs.err.find("motor.slx: a git-lfs placeholder"), std::string::npos) << lfs.err;
     std::ostringstream out, err;

@@ -359,7 +359,7 @@ TEST(SavedRead, RefusedFiles) {
     }();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "an empty file"},
-        {"version https://git-lfs.github.com/spec/v1\noid sha256:ab\nsize 12\n", "git-lfs placeholder"},
+        {"version https://git-lfs.github.com/v1\noid sha256:ab\nsize 12\n", "git-lfs placeholder"},
         {writeZip({{"word/document.xml", "<w/>"}}), "a package but not a model: it has no simulink/blockdiagram.xml"},
         {good.substr(0, good.size() / 2), "corrupt or truncated package"},
         {corrupt, "corrupt or truncated package"},

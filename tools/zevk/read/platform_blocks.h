@@ -65,8 +65,8 @@ struct PlatformBlock {
     int inputs = 1, outputs = 1;
     bool feedthrough = true;          // of every input
     std::optional<int> outType;       // set by the block
-    std::optional<int> inType;        // Signal Specification: both ends
-    std::optional<int32_t> outWidth;  // a Constant's value, a Signal Specification, an Inport
+    std::optional<int> inType;        // SignalSpecification: both ends
+    std::optional<int32_t> outWidth;  // a Constant's value, a SignalSpecification, an Inport
     std::vector<int32_t> widths;      // Mux inputs or Demux outputs, when given as widths
     PlatformRate rate = PlatformRate::Inherited;
     double period = -1.0, offset = 0.0, multiple = 1.0;
