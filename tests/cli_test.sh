@@ -21,7 +21,8 @@ check "Reset sample times" 1 "$(entry 6 <<<"$out")"
 check "Reset version" 8480229 "$(entry 19 <<<"$out")"
 check "Reset options" 8192 "$(entry 23 <<<"$out")"
 out=$("$zevk" sizes ZEVK_Reset --json 2>err.txt)
-check "Reset without parameters: the count on stderr" "zevk: ZEVK_Reset takes 1 parameter, given 0; missing: sample_time" "$(cat err.txt)"
+# A Windows build writes its standard error in text mode, ending lines in CRLF.
+check "Reset without parameters: the count on stderr" "zevk: ZEVK_Reset takes 1 parameter, given 0; missing: sample_time" "$(tr -d '\r' <err.txt)"
 check "Reset without parameters: inputs" 0 "$(entry 3 <<<"$out")"
 check "Reset without parameters: expected" 1 "$(entry 7 <<<"$out")"
 out=$("$zevk" sizes ZEVK_Master 1 2 3 --json)
@@ -153,12 +154,12 @@ printf '%s' "$model" | iconv -f UTF-8 -t UTF-16 >utf16.json
 # is counted by the reader that builds the value, wherever comments end.
 python3 -c "print('{\"block\": \"ZEVK_Reset\", // x\r \"x\": ' + '[' * 100000 + ']' * 100000 + '}')" >crdeep.json
 printf '{"block": "ZEVK_Reset",\n "calls": [{"flag": 0, "flag": 1}]}' >twice.json
-printf '{"block": "ZEVK_Reset"}\0{"block": "../x"}' >nul.json
+printf '{"block": "ZEVK_Reset"}\0{"block": "../x"}' >nulbyte.json
 mkdir -p folder.json
 for run in "compile big.json:beyond the range of a double" "run bigflag.json:beyond the range of a double" \
   "run deep.json:nested more than 512 levels" "compile utf16.json:UTF-16" "compile folder.json:is a directory" \
   "compile no-such-model.json:no such file" "run crdeep.json:crdeep.json:1:[0-9]*: values are nested more than 512" \
-  "run twice.json:twice.json:2:24: \"flag\" given twice; first at 2:13" "run nul.json:nul.json:1:24: a NUL byte"; do
+  "run twice.json:twice.json:2:24: \"flag\" given twice; first at 2:13" "run nulbyte.json:nulbyte.json:1:24: a NUL byte"; do
   # shellcheck disable=SC2086
   "$zevk" ${run%%:*} >/dev/null 2>err.txt
   status=$?
@@ -172,7 +173,7 @@ if [[ -e /dev/zero && "$suffix" == .mexa64 ]]; then
   check "device: exit status" 2 $?
   grep -q "not a regular file" err.txt || { echo "FAIL: device: $(cat err.txt)"; failures=$((failures + 1)); }
 fi
-rm -rf big.json bigflag.json deep.json utf16.json folder.json crdeep.json twice.json nul.json
+rm -rf big.json bigflag.json deep.json utf16.json folder.json crdeep.json twice.json nulbyte.json
 
 # Output that cannot be written is a failure, not a silent success.
 if [[ -e /dev/full && "$suffix" == .mexa64 ]]; then
