@@ -329,6 +329,21 @@ TEST(Flatten, TheSolverSetsTheFixedStep) {
     EXPECT_EQ(flatten(b.model()).diagnostics.at("rateTransition"), "none");
 }
 
+TEST(Flatten, LogicOutputsDoubleWhereTheBooleanDataTypeIsOff) {
+    for (const char* boolean : {"on", "off"}) {
+        SCOPED_TRACE(boolean);
+        SavedBuilder b("m");
+        const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
+        const size_t rel = b.block(0, "RelationalOperator", "rel");
+        b.line(0, pin, 1, {{rel, 1}, {rel, 2}});
+        b.line(0, rel, 1, {{b.block(0, "Terminator", "t"), 1}});
+        b.model().solver = cli::saved::Solver{"FixedStepDiscrete", "auto", false, {{"BooleanDataType", boolean}}};
+        const json c = compile(b.model());
+        EXPECT_EQ(block(c, "rel")["outputs"][0]["type"], std::string(boolean) == "on" ? "boolean" : "double")
+            << listing(c);
+    }
+}
+
 TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
     // pin -> Integrator -> led, and a second led fed by a Constant; the ports at
     // the opaque ends are neither unconnected nor unused.

@@ -59,7 +59,10 @@ TEST(PlatformBlocks, EachSettlesItsOutputFromItsSetting) {
         {"UnaryMinus", "{}", 1, "uint16", 3, "0.001"},
         {"SignalConversion", "{}", 1, "uint16", 3, "0.001"},
         {"DataTypeConversion", R"({"OutDataTypeStr": "int32"})", 1, "int32", 3, "0.001"},
-        {"DataTypeConversion", R"x({"OutDataTypeStr": "fixdt(1,16,8)"})x", 1, "", -1, "0.001"},
+        {"DataTypeConversion", R"x({"OutDataTypeStr": "fixdt(1, 16, 8)"})x", 1, "fixdt(1,16,8)", 3, "0.001"},
+        {"DataTypeConversion", R"({"OutDataTypeStr": "Bus: Frame"})", 1, "Frame", 3, "0.001"},
+        {"DataTypeConversion", R"({"OutDataTypeStr": "Inherit: Same as input"})", 1, "", -1, "0.001"},
+        {"Constant", R"({"Value": "3", "OutDataTypeStr": "Enum: Mode"})", 0, "Mode", 1, "constant"},
         {"RelationalOperator", "{}", 2, "boolean", 3, "0.001"},
         {"RelationalOperator", R"({"OutDataTypeStr": "uint8"})", 2, "uint8", 3, "0.001"},
         {"Logic", R"({"Operator": "NOT"})", 1, "boolean", 3, "0.001"},
@@ -208,14 +211,20 @@ TEST(PlatformBlocks, TypesAndSizesReachTheBlocksThroughTheirHostCalls) {
     EXPECT_EQ(ground["status"], "clean") << listing(ground);
     EXPECT_EQ(block(ground, "z")["outputs"][0]["type"], block(ground, "pwm")["inputs"][0]["type"]);
 
-    // A conversion the block refuses, in its own words.
-    json convert = compile(std::string(kAdc) + "," + platform("dtc", "DataTypeConversion", R"({"OutDataTypeStr": "int32"})") + "," +
-                               pwm("pwm", "-7", 3, "1e-3"),
-                           line("adc:0", "dtc:0") + "," + line("dtc:0", "pwm:0"));
-    const std::vector<json> refused = found(convert, "");
-    ASSERT_EQ(refused.size(), 1u) << listing(convert);
-    EXPECT_EQ(refused[0]["instance"], "m/pwm");
-    EXPECT_NE(refused[0]["during"].get<std::string>().find("offered int32 by the line from dtc:0"), std::string::npos);
+    // A conversion the block refuses, in its own words: to a built-in type
+    // or to a named one, which it judges as it judges a bus type.
+    for (const char* type : {"int32", "fixdt(1,16,8)"}) {
+        json convert = compile(std::string(kAdc) + "," +
+                                   platform("dtc", "DataTypeConversion", R"({"OutDataTypeStr": ")" + std::string(type) + "\"}") +
+                                   "," + pwm("pwm", "-7", 3, "1e-3"),
+                               line("adc:0", "dtc:0") + "," + line("dtc:0", "pwm:0"));
+        const std::vector<json> refused = found(convert, "");
+        ASSERT_EQ(refused.size(), 1u) << listing(convert);
+        EXPECT_EQ(refused[0]["instance"], "m/pwm");
+        EXPECT_NE(refused[0]["during"].get<std::string>().find("offered " + std::string(type) + " by the line from dtc:0"),
+                  std::string::npos)
+            << listing(convert);
+    }
 
     // A Mux of widths 1, 2 and 3.
     const std::string sources = platform("k1", "Constant", R"x({"Value": "uint16(1)"})x") + "," +

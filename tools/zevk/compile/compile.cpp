@@ -217,7 +217,7 @@ void Compiler::load(const Part& part) {
         std::vector<const mxArray*> params;
         for (const auto& p : mb.params) params.push_back(p.get());
         host::HostOptions options;
-        options.busTypes = m_.busTypes;
+        options.busTypes = busTypes_;
         // The compile reads two facts of a call, never its operations.
         options.recordOps = false;
         options.trackTouchedPorts = true;
@@ -229,7 +229,7 @@ void Compiler::load(const Part& part) {
         SimStruct* S = in.S = in.record->raw();
         const bool countDeclared = r.paramCountDeclared;
         for (const std::string& bus : r.busTypesRequested) {
-            if (!m_.busTypes.count(bus)) {
+            if (!busTypes_.count(bus)) {
                 diagnose(DiagId::unknownBusType, i, mb.pointer + "/params", {bus}, "sizes query");
             }
         }

@@ -158,7 +158,15 @@ class Compiler {
 public:
     Compiler(const Model& model, const CompileOptions& options)
         : m_(model), options_(options), progress_(model.blocks.size()) {
-        for (const auto& [name, id] : m_.busTypes) busNames_[id] = name;
+        busTypes_ = m_.busTypes;
+        // The types the platform's blocks set by name are registered as the
+        // model's bus types are, so a block of this blockset judges them alike.
+        std::vector<const PlatformParams*> settings;
+        for (const ModelBlock& b : m_.blocks) {
+            if (!b.type.empty()) settings.push_back(&b.parameters);
+        }
+        addNamedTypes(settings, busTypes_);
+        for (const auto& [name, id] : busTypes_) busNames_[id] = name;
     }
 
     // Every phase up to and including terminate, a part at a time; then the
@@ -288,6 +296,7 @@ private:
     const Model& m_;
     const std::vector<ModelLine> noLines_;
     const CompileOptions& options_;
+    std::map<std::string, int> busTypes_;  // the model's, and the named types of its platform blocks
     std::map<int, std::string> busNames_;
     std::map<std::string, std::unique_ptr<host::Deliverable>> deliverables_;
     std::map<std::string, std::string> loadErrors_;

@@ -673,6 +673,9 @@ private:
             m_.diagnostics["rateTransition"] = "none";
             m_.diagnostics["holdToFasterRate"] = "none";
         }
+        // Logic blocks output double where the Boolean data type is off.
+        const std::string* boolean = saved::findParam(s.params, "BooleanDataType");
+        m_.logicalIsDouble = boolean && *boolean == "off";
         if (s.reference) {
             say(DiagId::configurationReference, {});
             return;

@@ -13,7 +13,10 @@ void Compiler::loadPlatform(size_t inst) {
     const PlatformRow* row = platformRow(mb.type);
     if (!row) return;  // the model reader names the types it knows
     auto p = std::make_unique<PlatformInstance>();
-    const PlatformEval eval = [this](const std::string& text, std::string* error) {
+    PlatformContext context;
+    context.namedTypes = &busTypes_;
+    context.logicalIsDouble = m_.logicalIsDouble;
+    context.eval = [this](const std::string& text, std::string* error) {
         LiteralError e;
         const NameLookup lookup = [this](std::string_view name, int) -> const mxArray* {
             const auto it = m_.variables.find(std::string(name));
@@ -23,7 +26,7 @@ void Compiler::loadPlatform(size_t inst) {
         if (!a && error) *error = "\"" + text + "\": " + e.message;
         return a;
     };
-    p->block = readPlatformBlock(*row, mb.parameters, eval);
+    p->block = readPlatformBlock(*row, mb.parameters, context);
     const PlatformBlock& b = p->block;
     const bool opaque = !b.opaque.empty();
     if (opaque) {

@@ -120,7 +120,7 @@ void Compiler::hostSetShape(size_t inst, bool input, int port, const Shape& s) {
 std::string Compiler::accepted(size_t inst, bool input, int port, Attr attr) {
     const ModelBlock& mb = *instances_[inst].model;
     host::HostOptions options;
-    options.busTypes = m_.busTypes;
+    options.busTypes = busTypes_;
     const PortProbe probe{*deliverables_.at(mb.block), mb.params, options, input, port};
     if (attr == Attr::Shape) {
         const std::string shapes = acceptedShapes(probe);
@@ -128,7 +128,7 @@ std::string Compiler::accepted(size_t inst, bool input, int port, Attr attr) {
     }
     std::vector<int> candidates;
     for (int id = 0; id < SS_FCN_CALL; ++id) candidates.push_back(id);
-    for (const auto& [name, id] : m_.busTypes) candidates.push_back(id);
+    for (const auto& [name, id] : busTypes_) candidates.push_back(id);
     std::string list;
     const std::vector<int> ids = acceptedTypes(probe, candidates);
     for (size_t k = 0; k < ids.size(); ++k) {

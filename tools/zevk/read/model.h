@@ -91,6 +91,7 @@ struct Model {
     std::map<std::string, int> busTypes;
     std::map<std::string, SharedArray> variables;  // the workspace the parameters are evaluated in
     std::optional<double> fixedStep;                  // of the target, when the model sets it
+    bool logicalIsDouble = false;                     // the saved config set's BooleanDataType is off
     std::map<std::string, std::string> diagnostics;   // diagnostic id: "error", "warning" or "none"
     std::vector<ModelBlock> blocks;
     std::vector<ModelLine> lines;

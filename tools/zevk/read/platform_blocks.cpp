@@ -18,21 +18,23 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 class Reader {
 public:
-    Reader(const PlatformRow& row, const PlatformParams& params, const PlatformEval& eval, std::string_view release)
-        : row_(row), params_(params), eval_(eval), release_(release) {}
+    Reader(const PlatformRow& row, const PlatformParams& params, const PlatformContext& context)
+        : row_(row), params_(params), context_(context) {}
+
+    bool logicalIsDouble() const { return context_.logicalIsDouble; }
 
     std::string text(std::string_view name) const {
         for (const auto& [key, value] : params_) {
             if (key == name) return value;
         }
-        const char* d = platformDefault(row_, name, release_);
+        const char* d = platformDefault(row_, name);
         return d ? d : "";
     }
 
     // The values of a numeric parameter; empty, with the block made opaque, when it has none.
     std::vector<double> numbers(std::string_view name, PlatformBlock& b, const mxArray** array = nullptr) {
         std::string error;
-        held_ = eval_(text(name), &error);
+        held_ = context_.eval(text(name), &error);
         const mxArray* a = held_.get();
         if (!a || (!host::isNumericClass(a->classId) && a->classId != mxLOGICAL_CLASS)) {
             opaque(b, name, error.empty() ? "is not a number" : error);
@@ -90,12 +92,16 @@ public:
         }
     }
 
-    // A type set by name: a built-in id, or opaque for named types.
+    // A type set by name: a built-in id or a named type's; opaque for
+    // anything else.
     std::optional<int> type(std::string_view name, PlatformBlock& b) {
         const std::string t = text(name);
-        const int id = builtinTypeId(t);
-        if (id < 0) opaque(b, name, "\"" + t + "\" is not a built-in type");
-        return id < 0 ? std::nullopt : std::optional<int>(id);
+        if (const int id = builtinTypeId(t); id >= 0) return id;
+        if (const std::string named = namedTypeName(t); !named.empty() && context_.namedTypes) {
+            if (auto it = context_.namedTypes->find(named); it != context_.namedTypes->end()) return it->second;
+        }
+        opaque(b, name, "\"" + t + "\" is not a data type");
+        return std::nullopt;
     }
 
     void opaque(PlatformBlock& b, std::string_view name, const std::string& why) {
@@ -128,8 +134,7 @@ public:
 private:
     const PlatformRow& row_;
     const PlatformParams& params_;
-    const PlatformEval& eval_;
-    std::string_view release_;
+    const PlatformContext& context_;
     host::ArrayPtr held_;
 };
 
@@ -163,7 +168,8 @@ void readSetType(Reader& r, PlatformBlock& b) {
             b.outType = r.type("OutDataTypeStr", b);
         }
     } else if (type == "RelationalOperator" || type == "Logic") {
-        b.outType = startsWith(out, "Inherit: Logical") ? 8 : r.type("OutDataTypeStr", b).value_or(8);
+        const int logical = r.logicalIsDouble() ? 0 : 8;
+        b.outType = startsWith(out, "Inherit: Logical") ? logical : r.type("OutDataTypeStr", b).value_or(logical);
         if (type == "RelationalOperator") {
             b.inputs = 2;
         } else {
@@ -337,11 +343,35 @@ int builtinTypeId(std::string_view name) {
     return -1;
 }
 
-PlatformBlock readPlatformBlock(const PlatformRow& row, const PlatformParams& params, const PlatformEval& eval,
-                                std::string_view release) {
+std::string namedTypeName(std::string_view text) {
+    std::string t;
+    for (char c : text) {
+        if (c != ' ' && c != '\t') t += c;
+    }
+    if (t == "int64" || t == "uint64" || t == "half") return t;
+    if (startsWith(t, "fixdt(") && t.back() == ')') return t;
+    for (std::string_view prefix : {"Bus:", "Enum:"}) {
+        if (startsWith(t, prefix) && t.size() > prefix.size()) return t.substr(prefix.size());
+    }
+    return {};
+}
+
+void addNamedTypes(const std::vector<const PlatformParams*>& settings, std::map<std::string, int>& ids) {
+    int next = 10;
+    for (const auto& [name, id] : ids) next = std::max(next, id + 1);
+    for (const PlatformParams* params : settings) {
+        for (const auto& [key, value] : *params) {
+            if (key != "OutDataTypeStr") continue;
+            const std::string named = namedTypeName(value);
+            if (!named.empty() && ids.emplace(named, next).second) ++next;
+        }
+    }
+}
+
+PlatformBlock readPlatformBlock(const PlatformRow& row, const PlatformParams& params, const PlatformContext& context) {
     PlatformBlock b;
     b.row = &row;
-    Reader r(row, params, eval, release);
+    Reader r(row, params, context);
     switch (row.kind) {
         case PlatformKind::Carry: readCarry(r, b); break;
         case PlatformKind::SetType: readSetType(r, b); break;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,18 @@ const char* platformDefault(const PlatformRow& row, std::string_view name, std::
 // The type ids of double .. boolean by name; -1 for any other.
 int builtinTypeId(std::string_view name);
 
+// The name a type that is not built in goes by, as the host registers it:
+// int64, uint64, half, fixdt(...) as written without spaces, and a bus or
+// an enumeration by its own name ("Bus: Frame" is Frame). "" for a
+// built-in type, an inherited one and anything else.
+std::string namedTypeName(std::string_view text);
+
+// Gives each named type that a block of the platform sets an id: the one
+// `ids` already holds for that name, else the next one from 10 up.
+// `settings` lists each block's parameters; the order of the blocks
+// decides the new ids, so they are the same from run to run.
+void addNamedTypes(const std::vector<const PlatformParams*>& settings, std::map<std::string, int>& ids);
+
 // How a rate is set on the block.
 enum class PlatformRate : uint8_t { Inherited, Fixed, Constant, FromOutput, MultipleOfInput, FixedStep };
 
@@ -79,11 +92,17 @@ struct PlatformBlock {
 // What a parameter's text stands for, or nullptr with the reason.
 using PlatformEval = std::function<host::ArrayPtr(const std::string& text, std::string* error)>;
 
+// What the model around a block decides for it.
+struct PlatformContext {
+    PlatformEval eval;
+    const std::map<std::string, int>* namedTypes = nullptr;  // name: type id
+    bool logicalIsDouble = false;  // the model's Boolean data type is off: logic outputs are double
+};
+
 // Reads a block's parameters; what it does not give takes the row's
-// default for `release`. A setting outside what is modelled leaves it
-// opaque, saying which.
-PlatformBlock readPlatformBlock(const PlatformRow& row, const PlatformParams& params, const PlatformEval& eval,
-                                std::string_view release = {});
+// newest default. A setting outside what is modelled leaves it opaque,
+// saying which.
+PlatformBlock readPlatformBlock(const PlatformRow& row, const PlatformParams& params, const PlatformContext& context);
 
 // What a block's ports settle to once some of them have: the rule of its
 // row, applied by the compile until nothing more moves.
