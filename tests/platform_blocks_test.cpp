@@ -186,6 +186,13 @@ TEST(PlatformBlocks, RatesChangeOnlyAcrossRateTransitions) {
     EXPECT_EQ(constant["status"], "clean") << listing(constant);
     EXPECT_TRUE(found(constant, "rateTransition").empty()) << listing(constant);
     EXPECT_EQ(block(constant, "pwm")["sampleTime"]["text"], "0.001");
+    EXPECT_EQ(block(constant, "k")["sampleTime"]["text"], "0.001");
+    // Read at two rates, it stays constant and neither reader is a transition.
+    json two = compile(platform("k", "Constant", R"x({"Value": "uint16(3)"})x") + "," + pwm("pwm", "-7", 1, "1e-3") + "," +
+                           pwm("fast", "-7", 1, "5e-5"),
+                       line("k:0", "pwm:0") + "," + line("k:0", "fast:0"));
+    EXPECT_EQ(block(two, "k")["sampleTime"]["text"], "constant") << listing(two);
+    EXPECT_TRUE(found(two, "rateTransition").empty()) << listing(two);
 }
 
 TEST(PlatformBlocks, InsideATaskTheyRunWithIt) {

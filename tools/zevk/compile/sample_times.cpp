@@ -146,6 +146,29 @@ void Compiler::sampleTimes(const Part& part) {
         }
     }
     flow();
+    // A constant read by blocks of one rate runs at that rate, as the
+    // platform runs a constant with the block it feeds; read at several
+    // rates, or by nothing discrete, it stays constant.
+    for (size_t i : part.instances) {
+        Instance& in = instances_[i];
+        if (!in.platform || in.sampleTime.kind != SampleTime::Constant) continue;
+        const Instance* reader = nullptr;
+        bool one = true;
+        for (int p = 0; p < in.numOut && one; ++p) {
+            for (size_t l : outLines(in, p)) {
+                const Instance& dst = instances_[lines_[l].dst];
+                const SampleTime& r = dst.sampleTime;
+                one = !dst.platform && r.kind == SampleTime::Discrete &&
+                      (!reader || (r.period == reader->sampleTime.period && r.offset == reader->sampleTime.offset));
+                if (!one) break;
+                reader = &dst;
+            }
+        }
+        if (one && reader) {
+            in.sampleTime = reader->sampleTime;
+            in.sampleTime.via = &reader->model->name;
+        }
+    }
 }
 
 }  // namespace zevk::cli::compiler
