@@ -345,11 +345,11 @@ TEST(Flatten, LogicOutputsDoubleWhereTheBooleanDataTypeIsOff) {
 }
 
 TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
-    // pin -> Integrator -> led, and a second led fed by a Constant; the ports at
+    // pin -> Lookup -> led, and a second led fed by a Constant; the ports at
     // the opaque ends are neither unconnected nor unused.
     SavedBuilder b("m");
     const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
-    const size_t gain = b.block(0, "Integrator", "g");  // a block the compile has no rule for
+    const size_t gain = b.block(0, "Lookup", "g");  // a block the compile has no rule for
     const size_t other = b.block(0, "S-Function", "other", {{"FunctionName", "sf_sfun"}});
     b.block(0, "S-Function", "path", {{"FunctionName", "../ZEVK_Reset"}});  // never looked up as a file
     const size_t led = b.sfunction(0, "led", kOut, kOutParams);
@@ -357,7 +357,7 @@ TEST(Flatten, OpaqueBlocksLeaveTheirEndsUncheckedButCounted) {
     b.line(0, gain, 1, {{other, 1}});
     b.line(0, other, 1, {{led, 1}});
     const json c = compile(b.model());
-    EXPECT_EQ(c["opaqueBlocks"], json({{"Integrator", 1}, {"S-Function", 2}}));
+    EXPECT_EQ(c["opaqueBlocks"], json({{"Lookup", 1}, {"S-Function", 2}}));
     EXPECT_EQ(c["errors"], 0) << listing(c);
     EXPECT_TRUE(findings(c, "unconnectedOutput").empty()) << listing(c);
     EXPECT_TRUE(block(c, "led")["inputs"][0]["from"].is_null());
@@ -373,14 +373,14 @@ TEST(Flatten, APathThroughManyOpaqueBlocksListedBackwardsIsFound) {
     const size_t pin = b.sfunction(0, "pin", kIn, kInParams);
     const size_t led = b.sfunction(0, "led", kOut, kOutParams);
     std::vector<size_t> gains;
-    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Integrator", "g" + std::to_string(k)));
+    for (int k = 0; k < 12; ++k) gains.push_back(b.block(0, "Lookup", "g" + std::to_string(k)));
     b.line(0, gains.back(), 1, {{led, 1}});
     for (size_t k = gains.size() - 1; k > 0; --k) b.line(0, gains[k - 1], 1, {{gains[k], 1}});
     b.line(0, pin, 1, {{gains.front(), 1}});
     const cli::Model m = flatten(b.model());
     ASSERT_EQ(m.saved->opaquePaths.size(), 1u);
     EXPECT_EQ(m.saved->opaquePaths[0].from.block, 0u);
-    EXPECT_EQ(m.saved->opaqueBlocks.at("Integrator"), 12u);
+    EXPECT_EQ(m.saved->opaqueBlocks.at("Lookup"), 12u);
 }
 
 TEST(Flatten, ASubsystemFileNotesItsBoundaryAndASystemInsideItselfIsRefused) {

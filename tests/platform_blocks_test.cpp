@@ -78,6 +78,8 @@ TEST(PlatformBlocks, EachSettlesItsOutputFromItsSetting) {
         {"UnitDelay", R"({"SampleTime": "[1e-3 2e-3]"})", 1, "", -1, "0.001"},  // offset past the period
         {"Delay", R"({"DelayLength": "0", "SampleTime": "1e-3"})", 1, "uint16", 3, "0.001"},
         {"Memory", R"({"InheritSampleTime": "on"})", 1, "uint16", 3, "0.001"},
+        {"Integrator", "{}", 1, "uint16", 3, "continuous"},
+        {"Integrator", R"({"ExternalReset": "rising"})", 2, "", -1, "0.001"},  // a reset port is direct feedthrough
         {"Mux", "{}", 2, "uint16", 6, "0.001"},
         {"Mux", R"({"Inputs": "[3 3 3]"})", 3, "uint16", 9, "0.001"},
         {"Demux", R"({"Outputs": "3"})", 1, "uint16", 1, "0.001"},
@@ -136,7 +138,7 @@ TEST(PlatformBlocks, EachSettlesItsOutputFromItsSetting) {
 TEST(PlatformBlocks, DelaysBreakLoopsAndOtherBlocksDoNot) {
     // A PWM whose uint16 output feeds its own input back.
     const std::string a = pwm("a", "-7", 1, "1e-4", "[5]");
-    for (const std::string type : {"UnitDelay", "Delay", "Memory", "Gain", "Mux"}) {
+    for (const std::string type : {"UnitDelay", "Delay", "Memory", "Integrator", "Gain", "Mux"}) {
         SCOPED_TRACE(type);
         json c = compile(a + "," + platform("d", type), line("a:0", "d:0") + "," + line("d:0", "a:0"));
         const bool delay = type != "Gain" && type != "Mux";
@@ -254,7 +256,7 @@ TEST(PlatformBlocks, TypesAndSizesReachTheBlocksThroughTheirHostCalls) {
 }
 
 TEST(PlatformBlocks, ModelFormatNamesKnownTypesOnly) {
-    for (const char* bad : {R"({"name": "x", "type": "Integrator"})", R"({"name": "x", "type": "Gain", "parameters": []})",
+    for (const char* bad : {R"({"name": "x", "type": "Lookup"})", R"({"name": "x", "type": "Gain", "parameters": []})",
                             R"({"name": "x", "type": "Gain", "params": []})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(cli::parseModel(std::string(R"({"name": "m", "blocks": [)") + bad + "]}"), cli::ModelError);

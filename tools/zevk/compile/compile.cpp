@@ -440,6 +440,9 @@ void Compiler::wholeModelChecks() {
             const PlatformBlock& b = in.platform->block;
             // An opaque block is not judged: nothing is known of its rates.
             if (!b.opaque.empty()) c.rate.kind = CheckedRate::Other;
+            // A continuous plant model beside the target's blocks is the
+            // platform's to solve; the rate checks judge the target's rates.
+            if (c.rate.kind == CheckedRate::Continuous) c.rate.kind = CheckedRate::Other;
             c.transition = b.transition();
             c.holdOnly = std::string_view(b.row->type) == "ZeroOrderHold";
         }

@@ -101,6 +101,10 @@ void Compiler::platformRate(size_t inst) {
             st.kind = SampleTime::Constant;
             st.period = b.period;
             break;
+        case PlatformRate::Continuous:
+            st.kind = SampleTime::Continuous;
+            st.period = 0.0;
+            break;
         case PlatformRate::FixedStep:
             if (m_.fixedStep) {
                 st.kind = SampleTime::Discrete;

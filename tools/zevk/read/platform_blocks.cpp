@@ -212,6 +212,20 @@ void readRate(Reader& r, PlatformBlock& b) {
 void readDelay(Reader& r, PlatformBlock& b) {
     b.feedthrough = false;
     const std::string type = b.row->type;
+    if (type == "Integrator") {
+        // Continuous; its state input is not direct feedthrough, but a reset
+        // or an initial condition given on a port is.
+        b.rate = PlatformRate::Continuous;
+        if (r.text("ExternalReset") != "none") {
+            ++b.inputs;
+            r.opaque(b, "ExternalReset", "\"" + r.text("ExternalReset") + "\" is not modelled");
+        }
+        if (r.text("InitialConditionSource") != "internal") {
+            ++b.inputs;
+            r.opaque(b, "InitialConditionSource", "\"" + r.text("InitialConditionSource") + "\" is not modelled");
+        }
+        return;
+    }
     if (type == "Memory") {
         b.rate = r.text("InheritSampleTime") == "on" ? PlatformRate::Inherited : PlatformRate::FixedStep;
         return;
@@ -302,6 +316,7 @@ const std::vector<PlatformRow>& platformRows() {
         {"UnitDelay", K::Delay, {{"SampleTime", "-1"}}},
         {"Delay", K::Delay, {{"DelayLength", "2"}, {"SampleTime", "-1"}}},
         {"Memory", K::Delay, {{"InheritSampleTime", "off"}}},
+        {"Integrator", K::Delay, {{"ExternalReset", "none"}, {"InitialConditionSource", "internal"}}},
         {"Mux", K::Mux, {{"Inputs", "2"}}},
         {"Demux", K::Demux, {{"Outputs", "2"}}},
         {"Sum", K::Arithmetic, {{"Inputs", "|++"}, {"OutDataTypeStr", kInternalRule}}},

@@ -69,7 +69,7 @@ std::string namedTypeName(std::string_view text);
 void addNamedTypes(const std::vector<const PlatformParams*>& settings, std::map<std::string, int>& ids);
 
 // How a rate is set on the block.
-enum class PlatformRate : uint8_t { Inherited, Fixed, Constant, FromOutput, MultipleOfInput, FixedStep };
+enum class PlatformRate : uint8_t { Inherited, Fixed, Constant, FromOutput, MultipleOfInput, FixedStep, Continuous };
 
 // One block of a model as the compile takes it, its parameters read.
 struct PlatformBlock {
