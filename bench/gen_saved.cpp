@@ -1,7 +1,8 @@
 // Writes a model the way the platform saves it, for the benchmark of
-// `zevk read`: N blocks in subsystems of 100, each a chain of an Inport,
-// S-Function and Gain blocks and an Outport, in the split .slx layout or the
-// old text .mdl.
+// `zevk read` and `zevk compile`: N blocks in subsystems of 100, each a
+// chain of a Constant, S-Function blocks of ZEVK_TCC_PWM (one uint16 in,
+// one out) between Gain blocks, and an Outport, in the split .slx layout or
+// the old text .mdl. It compiles clean with -D Ts=1e-4.
 //   bench_saved slx|mdl N FILE     prints the bytes of XML (or text) written
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@ using zevk::cli::saved::writeZip;
 namespace {
 
 constexpr int kPerSystem = 100;
+constexpr const char* kPwmParameters = "[-7], [5], [1], [], {}, Ts, 0";
 
 std::string p(const std::string& name, const std::string& value) {
     return "    <P Name=\"" + name + "\">" + value + "</P>\n";
@@ -27,17 +29,18 @@ std::string systemXml(int s, int count) {
         const std::string sid = std::to_string(base + i);
         const std::string pos = "[" + std::to_string(40 * i) + ", 100, " + std::to_string(40 * i + 30) + ", 130]";
         if (i == 0) {
-            x += "  <Block BlockType=\"Inport\" Name=\"In1\" SID=\"" + sid + "\">\n" + p("Position", pos) + "  </Block>\n";
+            x += "  <Block BlockType=\"Constant\" Name=\"In1\" SID=\"" + sid + "\">\n" + p("Position", pos) +
+                 p("Value", "uint16(1)") + "  </Block>\n";
         } else if (i == count - 1) {
             x += "  <Block BlockType=\"Outport\" Name=\"Out1\" SID=\"" + sid + "\">\n" + p("Position", pos) + "  </Block>\n";
         } else if (i % 2) {
             x += "  <Block BlockType=\"S-Function\" Name=\"adc" + std::to_string(i) + "\" SID=\"" + sid + "\">\n" +
                  p("Ports", "[1, 1]") + p("Position", pos) + p("ZOrder", std::to_string(i)) +
-                 p("FunctionName", "ZEVK_ADC") + p("Parameters", "Ts,[1 2 3],'ch" + std::to_string(i) + "'") +
+                 p("FunctionName", "ZEVK_TCC_PWM") + p("Parameters", kPwmParameters) +
                  "  </Block>\n";
         } else {
             x += "  <Block BlockType=\"Gain\" Name=\"Gain" + std::to_string(i) + "\" SID=\"" + sid + "\">\n" +
-                 p("Position", pos) + p("ZOrder", std::to_string(i)) + p("Gain", "k" + std::to_string(i)) +
+                 p("Position", pos) + p("ZOrder", std::to_string(i)) + p("Gain", "2") +
                  "  </Block>\n";
         }
     }
@@ -57,16 +60,16 @@ std::string systemMdl(int s, int count, const std::string& indent) {
         const std::string pos = "[" + std::to_string(40 * i) + ", 100, " + std::to_string(40 * i + 30) + ", 130]";
         const std::string name = i == 0 ? "In1" : i == count - 1 ? "Out1" : (i % 2 ? "adc" : "Gain") + std::to_string(i);
         x += indent + "Block {\n";
-        if (i == 0) x += indent + "  BlockType Inport\n";
+        if (i == 0) x += indent + "  BlockType Constant\n" + indent + "  Value \"uint16(1)\"\n";
         else if (i == count - 1) x += indent + "  BlockType Outport\n";
         else if (i % 2) x += indent + "  BlockType \"S-Function\"\n";
         else x += indent + "  BlockType Gain\n";
         x += indent + "  Name " + quoted(name) + "\n" + indent + "  Position " + pos + "\n";
         if (i > 0 && i < count - 1 && i % 2) {
-            x += indent + "  Ports [1, 1]\n" + indent + "  FunctionName \"ZEVK_ADC\"\n" + indent +
-                 "  Parameters \"Ts,[1 2 3],'ch" + std::to_string(i) + "'\"\n";
+            x += indent + "  Ports [1, 1]\n" + indent + "  FunctionName \"ZEVK_TCC_PWM\"\n" + indent +
+                 "  Parameters \"" + kPwmParameters + "\"\n";
         } else if (i > 0 && i < count - 1) {
-            x += indent + "  Gain \"k" + std::to_string(i) + "\"\n";
+            x += indent + "  Gain \"2\"\n";
         }
         x += indent + "}\n";
     }

@@ -70,32 +70,38 @@ def cpu_and_peak(cmd):
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
 
 
-def saved_read(build, zevk, tmp, sizes):
+def saved_models(build, zevk, tmp, sizes):
     def make(form, n):
         model = os.path.join(tmp, f"bench_{n}.{form}")
         text = int(subprocess.run([os.path.join(build, "bench", "bench_saved"), form, str(n), model],
                                   check=True, capture_output=True, text=True).stdout)
         return model, text
 
-    # What the program takes before it reads anything: a model of three blocks.
+    mex = os.path.join(build, "mex")
+    commands = {
+        "read": lambda model: [zevk, "read", model],
+        "read --json": lambda model: [zevk, "read", "--json", model],
+        "compile": lambda model: [zevk, "compile", "--blocks", mex, "-D", "Ts=1e-4", model],
+    }
+    # What each command takes before the model's size counts: a model of three blocks.
     tiny, _ = make("slx", 3)
-    start, floor, _ = cpu_and_peak([zevk, "read", "--json", tiny])
-    print(f"zevk read of saved models: CPU time per block beyond the {start * 1e3:.0f} ms of reading three blocks"
-          f" (relative to 1,000 blocks), and peak memory above"
-          f" the {floor / 1024:.1f} MiB of reading three blocks, against the uncompressed XML or text (goal <= 10x):")
+    floors = {name: cpu_and_peak(cmd(tiny))[:2] for name, cmd in commands.items()}
+    print("saved models: CPU time per block beyond what each command takes for three blocks (against its"
+          " figure at 1,000 blocks: linear stays near 1x), and peak memory beyond that against the uncompressed"
+          " XML or text (goal <= 10x):")
     for form in ("slx", "mdl"):
-        base = None
+        base = {}
         for n in sizes:
             model, text = make(form, n)
-            for args in ((), ("--json",)):
-                secs, kib, status = cpu_and_peak([zevk, "read", *args, model])
+            for name, cmd in commands.items():
+                start, floor = floors[name]
+                secs, kib, status = cpu_and_peak(cmd(model))
                 per = max(secs - start, 0) / n
-                if not args:
-                    base = base or per
+                base.setdefault(name, per or 1e-9)
                 note = "" if status == 0 else f"  [exit {status}]"
-                print(f"  .{form} {n:>7,} blocks, read {' '.join(args):6}: {per * 1e6:6.2f} us/block"
-                      f"{f' = {per / base:4.2f}x' if not args else '        '}, peak +{(kib - floor) / 1024:6.1f} MiB"
-                      f" = {(kib - floor) * 1024 / text:4.1f}x the {text / 1e6:.1f} MB of text{note}")
+                print(f"  .{form} {n:>7,} blocks, {name:11}: {per * 1e6:6.2f} us/block = {per / base[name]:4.2f}x,"
+                      f" peak +{(kib - floor) / 1024:6.1f} MiB = {(kib - floor) * 1024 / text:4.1f}x"
+                      f" the {text / 1e6:.1f} MB of text{note}")
             os.remove(model)
 
 
@@ -199,7 +205,7 @@ def main():
     quick = "--quick" in sys.argv[2:]
     zevk = os.path.join(build, "tools", "zevk", "zevk")
     with tempfile.TemporaryDirectory(prefix="zevk-bench-") as tmp:
-        saved_read(build, zevk, tmp, (1000, 10000, 100000))
+        saved_models(build, zevk, tmp, (1000, 10000, 100000))
         compile_instructions(build, zevk, tmp)
         compile_memory(build, zevk, tmp)
         compile_scale(build, zevk, tmp, (1000, 10000, 100000) if quick else (1000, 10000, 100000, 1000000))
