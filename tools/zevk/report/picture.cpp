@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
+#include <numeric>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
+#include "tools/zevk/read/suggest.h"
+#include "tools/zevk/report/layers.h"
 #include "tools/zevk/report/layout.h"
 
 namespace zevk::cli {
@@ -212,6 +216,13 @@ std::string valueText(const json& port) {
 
 bool settled(const json& port) { return port.value("typeSettled", false) && port.value("sizeSettled", false); }
 
+// An instance's output port by its number, or null.
+const json* outputPort(const json& block, int port) {
+    const json& outs = field(block, "outputs");
+    const auto p = std::find_if(outs.begin(), outs.end(), [&](const json& o) { return field(o, "port") == port; });
+    return p == outs.end() ? nullptr : &*p;
+}
+
 // "name:3" as the compiled result writes an endpoint, split at the last
 // ':' (a saved model's block names may hold one).
 std::pair<std::string, int> splitEndpoint(const std::string& e) {
@@ -227,7 +238,7 @@ std::pair<std::string, int> splitEndpoint(const std::string& e) {
 // The compiled result read once into what every picture needs.
 class Picture {
 public:
-    explicit Picture(const json& c) : c_(c) {
+    Picture(const json& c, const std::string& part) : c_(c) {
         const json& blocks = field(c_, "blocks");
         const std::string model = text(field(c_, "model"));
         for (size_t i = 0; i < blocks.size(); ++i) {
@@ -260,6 +271,7 @@ public:
             legend_.push_back(std::move(e));
         }
         for (const Rate& r : rates) legendOf_.push_back(entryOf[r]);
+        choosePart(part);
     }
 
     const json& blocks() const { return field(c_, "blocks"); }
@@ -283,25 +295,41 @@ public:
 
     static std::string nodeId(size_t i) { return "n" + std::to_string(i); }
 
+    bool drawn(size_t i) const { return drawn_[i]; }
+    // Too big for Graphviz: laid out by placeInLayers and drawn here.
+    bool simplified() const { return simplified_; }
+    // What the picture leaves out or draws otherwise, said in it; empty
+    // for the whole model laid out by Graphviz.
+    const std::string& notice() const { return notice_; }
+
     std::string dot() const;
+    std::string layeredSvg() const;
     // Hover text of each node and line, by the SVG id Graphviz gives it.
     std::map<std::string, std::string> hoverTexts() const;
 
 private:
+    void choosePart(const std::string& part);
     std::string nodeDot(size_t i) const;
     std::string hoverText(size_t i) const;
+    std::string lineHover(size_t from, int fromPort, size_t to, int toPort) const;
     template <class F>
     void forEachLine(F f) const;
+    template <class F>
+    void forEachCall(F f) const;
 
     const json& c_;
     std::map<std::string, size_t> byName_, byTag_;
     std::vector<Severity> severity_;
     std::vector<LegendEntry> legend_;
     std::vector<size_t> legendOf_;
+    std::vector<char> drawn_;
+    bool simplified_ = false;
+    std::string notice_;
 };
 
 // f(lineId, fromInstance, fromPort, toInstance, toPort) for each line the
-// compiled inputs name, in the order of the instances and their ports.
+// compiled inputs name, in the order of the instances and their ports;
+// with a part chosen, only the lines inside it.
 template <class F>
 void Picture::forEachLine(F f) const {
     size_t k = 0;
@@ -313,8 +341,118 @@ void Picture::forEachLine(F f) const {
             const auto from = instanceNamed(name);
             port -= firstPort();
             if (!from || port < 0) continue;
-            f("e" + std::to_string(k++), *from, port, i, field(in, "port").get<int>());
+            const std::string id = "e" + std::to_string(k++);
+            if (drawn_.empty() || (drawn_[*from] && drawn_[i])) f(id, *from, port, i, field(in, "port").get<int>());
         }
+    }
+}
+
+// f(callId, task, taskPort, instance) for each instance a task runs;
+// taskPort is its function-call output, or -1 where it has none.
+template <class F>
+void Picture::forEachCall(F f) const {
+    size_t k = 0;
+    const json& b = blocks();
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!b[i].contains("runs")) continue;
+        int port = -1;
+        for (const auto& o : field(b[i], "outputs")) {
+            if (field(o, "typeId") == 9) {
+                port = field(o, "port").get<int>();
+                break;
+            }
+        }
+        for (const auto& name : field(b[i], "runs")) {
+            const auto to = instanceNamed(text(name));
+            if (!to) continue;
+            const std::string id = "f" + std::to_string(k++);
+            if (drawn_.empty() || (drawn_[i] && drawn_[*to])) f(id, i, port, *to);
+        }
+    }
+}
+
+std::string count(size_t n, const char* one, const char* many) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + " " + (n == 1 ? one : many);
+}
+
+size_t rootOf(std::vector<size_t>& parent, size_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+}
+
+void Picture::choosePart(const std::string& part) {
+    const size_t n = blocks().size();
+    size_t lines = 0, ports = 0;
+    std::string what, left;
+    if (part.empty()) {
+        forEachLine([&](const std::string&, size_t, int, size_t, int) { ++lines; });
+        drawn_.assign(n, 1);
+    } else if (const auto at = instanceNamed(part)) {
+        // Everything its lines and task calls join it to.
+        std::vector<size_t> parent(n);
+        std::iota(parent.begin(), parent.end(), 0);
+        auto join = [&](size_t a, size_t b) { parent[rootOf(parent, a)] = rootOf(parent, b); };
+        forEachLine([&](const std::string&, size_t from, int, size_t to, int) { join(from, to); });
+        forEachCall([&](const std::string&, size_t task, int, size_t to) { join(task, to); });
+        const size_t r = rootOf(parent, *at);
+        drawn_.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) drawn_[i] = rootOf(parent, i) == r;
+        forEachLine([&](const std::string&, size_t, int, size_t, int) { ++lines; });
+        what = "the part of " + part + ", the instances its lines and task calls join it to";
+    } else {
+        // A subsystem of a saved model: the instances named under it.
+        const std::string prefix = part + "/";
+        drawn_.assign(n, 0);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < n; ++i) {
+            const std::string name = text(field(blocks()[i], "name"));
+            // "A//B" is one name holding a "/", not B inside A.
+            drawn_[i] = name.compare(0, prefix.size(), prefix) == 0 && name.compare(prefix.size(), 1, "/") != 0;
+            names.push_back(name);
+            for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+                if (name.compare(slash, 2, "//") == 0) {
+                    ++slash;
+                } else {
+                    names.push_back(name.substr(0, slash));
+                }
+            }
+        }
+        if (std::find(drawn_.begin(), drawn_.end(), 1) == drawn_.end()) {
+            std::sort(names.begin(), names.end());
+            names.erase(std::unique(names.begin(), names.end()), names.end());
+            const std::string close = closestName(part, names);
+            throw std::runtime_error("--picture-part \"" + part + "\" is neither an instance nor a subsystem of " +
+                                     text(field(c_, "model")) + (close.empty() ? "" : "; did you mean \"" + close + "\"?"));
+        }
+        size_t outside = 0;
+        std::vector<char> inside = drawn_;
+        drawn_.clear();
+        forEachLine([&](const std::string&, size_t from, int, size_t to, int) {
+            if (inside[from] && inside[to]) ++lines;
+            else if (inside[from] || inside[to]) ++outside;
+        });
+        drawn_ = std::move(inside);
+        what = "subsystem " + part;
+        if (outside) left = "; " + count(outside, "line", "lines") + " to or from instances outside it not drawn";
+    }
+    size_t instances = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!drawn_[i]) continue;
+        ++instances;
+        ports += field(blocks()[i], "inputs").size() + field(blocks()[i], "outputs").size();
+    }
+    simplified_ = instances > kGraphvizInstances || lines > kGraphvizLines || ports > kGraphvizPorts;
+    if (!what.empty()) notice_ = "Drawn: " + what + " (" + count(instances, "instance", "instances") + ")" + left + ".";
+    if (simplified_) {
+        notice_ += std::string(notice_.empty() ? "" : " ") + "Simplified: " + count(instances, "instance", "instances") +
+                   ", " + count(lines, "line", "lines") + " and " + count(ports, "port", "ports") +
+                   " are more than Graphviz lays out in good time (" + count(kGraphvizInstances, "instance", "instances") +
+                   ", " + count(kGraphvizLines, "line", "lines") + ", " + count(kGraphvizPorts, "port", "ports") +
+                   "), so each group of joined instances is laid out in columns along its lines, a long one folded "
+                   "into rows, the groups in rows; lines are plain curves that may cross boxes. "
+                   "--picture-part NAME draws the part of one instance.";
     }
 }
 
@@ -362,47 +500,36 @@ std::string Picture::dot() const {
     // its time: a branched line is labelled once, and a big model has its
     // labels placed after the layout (xlabel) and fewer crossing-reduction
     // passes, which keeps 1,000 instances well under a second.
-    const bool big = b.size() > 200;
+    const size_t shown = static_cast<size_t>(std::count(drawn_.begin(), drawn_.end(), 1));
+    const bool big = shown > 200;
     std::string g = "digraph model {\n";
     g += "  graph [rankdir=LR fontname=\"Helvetica\" nodesep=0.2 ranksep=0.4";
     g += big ? " mclimit=0.1 nslimit=1 nslimit1=1 searchsize=10" : "";
+    if (!notice_.empty()) g += " labelloc=t labeljust=l fontsize=12 label=<" + graphvizText(notice_) + ">";
     g += "];\n";
     g += "  node [shape=box style=filled margin=0.04 fontname=\"Helvetica\" fontsize=10];\n";
     g += "  edge [fontname=\"Helvetica\" fontsize=8 arrowsize=0.6];\n";
-    for (size_t i = 0; i < b.size(); ++i) g += nodeDot(i);
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (drawn_[i]) g += nodeDot(i);
+    }
     std::set<std::pair<size_t, int>> labelled;
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        const json& outs = field(b[from], "outputs");
-        const auto p =
-            std::find_if(outs.begin(), outs.end(), [&](const json& o) { return field(o, "port") == fromPort; });
-        const bool known = p != outs.end();
-        const bool ok = known && settled(*p);
+        const json* p = outputPort(b[from], fromPort);
+        const bool ok = p && settled(*p);
         g += "  " + nodeId(from) + ":o" + std::to_string(fromPort) + ":e -> " + nodeId(to) + ":i" +
              std::to_string(toPort) + ":w [id=\"" + id + "\" class=\"line" + (ok ? "" : " unsettled") + "\"" +
              (ok ? "" : " style=dashed");
         if (labelled.insert({from, fromPort}).second) {
-            g += std::string(big ? " xlabel=<" : " label=<") + graphvizText(known ? valueText(*p) : "?") + ">";
+            g += std::string(big ? " xlabel=<" : " label=<") + graphvizText(p ? valueText(*p) : "?") + ">";
         }
         g += "];\n";
     });
     // A task's function-call output runs the blocks that name it.
-    size_t k = 0;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (!b[i].contains("runs")) continue;
-        std::string from = nodeId(i);
-        for (const auto& o : field(b[i], "outputs")) {
-            if (field(o, "typeId") == 9) {
-                from += ":o" + std::to_string(field(o, "port").get<int>()) + ":e";
-                break;
-            }
-        }
-        for (const auto& name : field(b[i], "runs")) {
-            const auto to = instanceNamed(text(name));
-            if (!to) continue;
-            g += "  " + from + " -> " + nodeId(*to) + " [id=\"f" + std::to_string(k++) +
-                 "\" class=\"call\" style=dashed arrowhead=vee color=\"" + kTaskLineColour + "\"];\n";
-        }
-    }
+    forEachCall([&](const std::string& id, size_t task, int port, size_t to) {
+        const std::string from = nodeId(task) + (port < 0 ? "" : ":o" + std::to_string(port) + ":e");
+        g += "  " + from + " -> " + nodeId(to) + " [id=\"" + id + "\" class=\"call\" style=dashed arrowhead=vee color=\"" +
+             kTaskLineColour + "\"];\n";
+    });
     g += "}\n";
     return g;
 }
@@ -424,14 +551,170 @@ std::string Picture::hoverText(size_t i) const {
     return t;
 }
 
+std::string Picture::lineHover(size_t from, int fromPort, size_t to, int toPort) const {
+    return text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort) + " -> " +
+           text(field(blocks()[to], "name")) + ":" + std::to_string(toPort);
+}
+
 std::map<std::string, std::string> Picture::hoverTexts() const {
     std::map<std::string, std::string> texts;
-    for (size_t i = 0; i < blocks().size(); ++i) texts[nodeId(i)] = hoverText(i);
+    for (size_t i = 0; i < blocks().size(); ++i) {
+        if (drawn_[i]) texts[nodeId(i)] = hoverText(i);
+    }
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        texts[id] = text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort) + " -> " +
-                    text(field(blocks()[to], "name")) + ":" + std::to_string(toPort);
+        texts[id] = lineHover(from, fromPort, to, toPort);
     });
     return texts;
+}
+
+// ---- the layered picture of a big model ----------------------------------
+
+// Text is measured as a wide sans-serif font would take it, so that no
+// label overruns its box whichever font the viewer has.
+double textWidth(std::string_view s, double size, bool bold) {
+    size_t points = 0;
+    for (char c : s) points += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return static_cast<double>(points) * size * (bold ? 0.66 : 0.64);
+}
+
+constexpr double kNameRow = 14, kKindRow = 11, kPortRow = 13, kPad = 4;
+
+std::string portText(const json& port, int base) {
+    return std::to_string(field(port, "port").get<int>() + base) + (settled(port) ? "" : "?");
+}
+
+Box boxOf(const json& b, int base) {
+    const json& ins = field(b, "inputs");
+    const json& outs = field(b, "outputs");
+    double in = 0, out = 0;
+    for (const auto& p : ins) in = std::max(in, textWidth(portText(p, base), 10, false));
+    for (const auto& p : outs) out = std::max(out, textWidth(portText(p, base), 10, false));
+    const double width = std::max({textWidth(text(field(b, "name")), 10, true), textWidth(kindOf(b), 8, false),
+                                   in + out + 12});
+    const size_t rows = std::max(ins.size(), outs.size());
+    return {width + 2 * kPad, kNameRow + kKindRow + static_cast<double>(rows) * kPortRow + 2 * kPad};
+}
+
+// The row of a port on its side of the box, from the top.
+double portY(const json& ports, int port) {
+    for (size_t r = 0; r < ports.size(); ++r) {
+        if (field(ports[r], "port") == port) return kPad + kNameRow + kKindRow + (static_cast<double>(r) + 0.5) * kPortRow;
+    }
+    return kPad + kNameRow / 2;
+}
+
+std::string Picture::layeredSvg() const {
+    const json& b = blocks();
+    constexpr double kMargin = 8, kNoticeRow = 20;
+    std::vector<size_t> shown, slotOf(b.size());
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!drawn_[i]) continue;
+        slotOf[i] = shown.size();
+        shown.push_back(i);
+        boxes.push_back(boxOf(b[i], firstPort()));
+    }
+    std::vector<Arrow> arrows;
+    forEachLine([&](const std::string&, size_t from, int, size_t to, int) { arrows.push_back({slotOf[from], slotOf[to]}); });
+    forEachCall([&](const std::string&, size_t task, int, size_t to) { arrows.push_back({slotOf[task], slotOf[to]}); });
+    const Placement at = placeInLayers(boxes, arrows);
+    // The notice in lines of about the width of the diagram, at least 100
+    // characters.
+    std::vector<std::string> noticeLines{""};
+    const size_t perLine = std::max<size_t>(100, static_cast<size_t>(at.width / 7));
+    for (size_t from = 0; from < notice_.size();) {
+        size_t to = std::min(notice_.find(' ', from), notice_.size());
+        if (!noticeLines.back().empty() && noticeLines.back().size() + (to - from) >= perLine) noticeLines.emplace_back();
+        noticeLines.back() += (noticeLines.back().empty() ? "" : " ") + notice_.substr(from, to - from);
+        from = to + 1;
+    }
+    const double top = kMargin + kNoticeRow * static_cast<double>(noticeLines.size());
+    auto x = [&](size_t i) { return kMargin + at.x[slotOf[i]]; };
+    auto y = [&](size_t i) { return top + at.y[slotOf[i]]; };
+    double width = at.width;
+    for (const std::string& line : noticeLines) width = std::max(width, textWidth(line, 12, false));
+    width += 2 * kMargin;
+    const double height = top + at.height + kMargin;
+
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+    svg += "<svg width=\"" + number(width) + "pt\" height=\"" + number(height) + "pt\" viewBox=\"0 0 " +
+           number(width) + " " + number(height) +
+           "\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n";
+    svg += "<g id=\"graph0\" class=\"graph\" font-family=\"Helvetica,Arial,sans-serif\">\n";
+    svg += "<text class=\"notice\" font-size=\"12\">";
+    for (size_t k = 0; k < noticeLines.size(); ++k) {
+        svg += "<tspan x=\"" + number(kMargin) + "\" y=\"" + number(kMargin + 12 + kNoticeRow * static_cast<double>(k)) +
+               "\">" + escape(noticeLines[k]) + "</tspan>";
+    }
+    svg += "</text>\n";
+    // Lines first, so that boxes are drawn over them.
+    std::set<std::pair<size_t, int>> labelled;
+    auto curve = [](double x1, double y1, double x2, double y2) {
+        const double bend = std::max(30.0, std::abs(x2 - x1) / 3);
+        return "M" + number(x1) + "," + number(y1) + " C" + number(x1 + bend) + "," + number(y1) + " " +
+               number(x2 - bend) + "," + number(y2) + " " + number(x2) + "," + number(y2);
+    };
+    auto head = [](double x2, double y2) {
+        return "<polygon points=\"" + number(x2) + "," + number(y2) + " " + number(x2 - 6) + "," + number(y2 - 3) + " " +
+               number(x2 - 6) + "," + number(y2 + 3) + "\"";
+    };
+    forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
+        const json* p = outputPort(b[from], fromPort);
+        const bool ok = p && settled(*p);
+        const double x1 = x(from) + boxes[slotOf[from]].width, y1 = y(from) + portY(field(b[from], "outputs"), fromPort);
+        const double x2 = x(to), y2 = y(to) + portY(field(b[to], "inputs"), toPort);
+        svg += "<g id=\"" + id + "\" class=\"edge line" + (ok ? "" : " unsettled") + "\"><title>" +
+               escape(lineHover(from, fromPort, to, toPort)) + "</title>\n<path fill=\"none\" stroke=\"black\"" +
+               (ok ? "" : " stroke-dasharray=\"5,2\"") + " d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) +
+               "/>\n";
+        if (labelled.insert({from, fromPort}).second) {
+            svg += "<text x=\"" + number(x1 + 3) + "\" y=\"" + number(y1 - 3) + "\" font-size=\"8\">" +
+                   escape(p ? valueText(*p) : "?") + "</text>\n";
+        }
+        svg += "</g>\n";
+    });
+    forEachCall([&](const std::string& id, size_t task, int port, size_t to) {
+        const double x1 = x(task) + boxes[slotOf[task]].width, y1 = y(task) + portY(field(b[task], "outputs"), port);
+        const double x2 = x(to), y2 = y(to) + boxes[slotOf[to]].height / 2;
+        svg += "<g id=\"" + id + "\" class=\"edge call\"><title>" + escape(text(field(b[task], "name"))) + " runs " +
+               escape(text(field(b[to], "name"))) + "</title>\n<path fill=\"none\" stroke=\"" + kTaskLineColour +
+               "\" stroke-dasharray=\"5,2\" d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) + " fill=\"" +
+               kTaskLineColour + "\"/>\n</g>\n";
+    });
+    for (size_t i : shown) {
+        const Box& box = boxes[slotOf[i]];
+        const double left = x(i), up = y(i), mid = left + box.width / 2;
+        std::string classes = "node instance", stroke = "black\" stroke-width=\"1";
+        if (severity_[i] == Severity::Error) {
+            classes += " error";
+            stroke = std::string(kErrorColour) + "\" stroke-width=\"3";
+        } else if (severity_[i] == Severity::Warning) {
+            classes += " warning";
+            stroke = std::string(kWarningColour) + "\" stroke-width=\"3";
+        }
+        const bool platform = b[i].contains("type");
+        svg += "<g id=\"" + nodeId(i) + "\" class=\"" + classes + "\"><title>" + escape(hoverText(i)) + "</title>\n";
+        svg += "<rect x=\"" + number(left) + "\" y=\"" + number(up) + "\" width=\"" + number(box.width) +
+               "\" height=\"" + number(box.height) + "\"" + (platform ? " rx=\"6\" fill=\"none\"" : " fill=\"" + legendOf(i).colour + "\"") +
+               " stroke=\"" + stroke + "\"" +
+               (legendOf(i).rate.kind == Kind::Unsettled ? " stroke-dasharray=\"5,2\"" : "") + "/>\n";
+        svg += "<text text-anchor=\"middle\" x=\"" + number(mid) + "\" y=\"" + number(up + kPad + 10) +
+               "\" font-weight=\"bold\" font-size=\"10\">" + escape(text(field(b[i], "name"))) + "</text>\n";
+        svg += "<text text-anchor=\"middle\" x=\"" + number(mid) + "\" y=\"" + number(up + kPad + kNameRow + 8) +
+               "\" font-size=\"8\">" + escape(kindOf(b[i])) + "</text>\n";
+        for (const char* side : {"inputs", "outputs"}) {
+            const bool input = side[0] == 'i';
+            for (const auto& p : field(b[i], side)) {
+                const double py = up + portY(field(b[i], side), field(p, "port").get<int>()) + 3.5;
+                svg += "<text" + std::string(input ? "" : " text-anchor=\"end\"") + " x=\"" +
+                       number(input ? left + kPad : left + box.width - kPad) + "\" y=\"" + number(py) +
+                       "\" font-size=\"10\"" + (settled(p) ? "" : std::string(" fill=\"") + kErrorColour + "\"") + ">" +
+                       portText(p, firstPort()) + "</text>\n";
+            }
+        }
+        svg += "</g>\n";
+    }
+    return svg + "</g>\n</svg>\n";
 }
 
 // Graphviz titles each node and line with its own name (n3, n0:o1->n3:i0);
@@ -594,7 +877,7 @@ std::string instanceHtml(const Picture& pic, size_t i) {
 
 // Each text of the diagram is isolated, as user text is in the page.
 std::string svgOf(const Picture& pic) {
-    std::string svg = retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts());
+    std::string svg = pic.simplified() ? pic.layeredSvg() : retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts());
     const size_t open = svg.find("<svg"), end = open == std::string::npos ? open : svg.find('>', open);
     if (end != std::string::npos) svg.insert(end + 1, "\n<style>text { unicode-bidi: isolate; }</style>");
     return svg;
@@ -615,7 +898,9 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
          std::to_string(field(c, "blocks").size()) + " instances, " + field(c, "lines").dump() +
          " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" + status + "</span></p>\n";
     h += "<h2>Rates</h2>\n" + legendHtml(pic);
-    h += "<h2>Diagram</h2>\n<div id=\"diagram\">\n" + svg + "</div>\n";
+    h += "<h2>Diagram</h2>\n";
+    if (!pic.notice().empty()) h += "<p class=\"notice\">" + isolated(pic.notice()) + "</p>\n";
+    h += "<div id=\"diagram\">\n" + svg + "</div>\n";
     h += "<h2>Diagnostics</h2>\n" + diagnosticsHtml(pic, c);
     h += "<h2>Instances</h2>\n";
     for (size_t i = 0; i < pic.blocks().size(); ++i) h += instanceHtml(pic, i);
@@ -627,12 +912,12 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
 
 bool picturesAvailable() { return layoutAvailable(); }
 
-std::string diagramDot(const json& compiled) { return Picture(compiled).dot(); }
+std::string diagramDot(const json& compiled, const std::string& part) { return Picture(compiled, part).dot(); }
 
-std::string diagramSvg(const json& compiled) { return svgOf(Picture(compiled)); }
+std::string diagramSvg(const json& compiled, const std::string& part) { return svgOf(Picture(compiled, part)); }
 
-std::string htmlReport(const json& compiled) {
-    const Picture pic(compiled);
+std::string htmlReport(const json& compiled, const std::string& part) {
+    const Picture pic(compiled, part);
     return htmlPage(pic, compiled, svgOf(pic));
 }
 
@@ -645,12 +930,12 @@ bool writePictures(const json& compiled, const PictureFiles& files, std::ostream
         return static_cast<bool>(out);
     };
     try {
-        const Picture pic(compiled);
+        const Picture pic(compiled, files.part);
         const std::string svg = svgOf(pic);
         if (!files.svg.empty() && !write(files.svg, svg)) return false;
         if (!files.html.empty() && !write(files.html, htmlPage(pic, compiled, svg))) return false;
     } catch (const std::exception& e) {
-        err << "zevk: " << e.what() << "\n";
+        err << "zevk: " << host::printableText(e.what()) << "\n";
         return false;
     }
     return true;
