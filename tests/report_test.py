@@ -104,6 +104,12 @@ def check_svg_text(model, svg_file, compiled):
         return False
     titles = {g.get("id"): "".join(g.find(SVG + "title").itertext()) for g in root.iter(SVG + "g")
               if "instance" in g.get("class", "").split() and g.find(SVG + "title") is not None}
+    # Hover texts speak of instances, never of the diagram's own ids.
+    for g in root.iter(SVG + "g"):
+        title = g.find(SVG + "title")
+        if title is not None and re.search(r"(^|->|\s)n\d+(:|$|\s|-)", "".join(title.itertext())):
+            fail(model, f"{g.get('id')} shows an internal id on hover: {''.join(title.itertext())!r}")
+            return False
     for i, b in enumerate(compiled["blocks"]):
         want = f"{b['name']} ({b.get('type', b.get('block'))})"
         if not titles.get(f"n{i}", "").startswith(want):
@@ -158,6 +164,8 @@ def check_report(model, compiled, dom):
     periods = [float(e["attrs"].get("data-period", "nan")) for e in legend_rates]
     if periods != sorted(periods):
         fail(name, f"the legend's rates are not fastest first: {periods}")
+    if bool(dom.find("li", "legend-call")) != any(b.get("runs") for b in blocks):
+        fail(name, "the legend explains the dashed task lines only when the model has them")
     counted = sum(int(e["attrs"].get("data-count", "0")) for e in legend_rates + legend_kinds)
     if counted != len(blocks):
         fail(name, f"the legend counts {counted} instances of {len(blocks)}")

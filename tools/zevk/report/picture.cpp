@@ -302,6 +302,12 @@ public:
     // for the whole model laid out by Graphviz.
     const std::string& notice() const { return notice_; }
 
+    bool hasCalls() const {
+        bool any = false;
+        forEachCall([&](const std::string&, size_t, int, size_t) { any = true; });
+        return any;
+    }
+
     std::string dot() const;
     std::string layeredSvg() const;
     // Hover text of each node and line, by the SVG id Graphviz gives it.
@@ -312,6 +318,7 @@ private:
     std::string nodeDot(size_t i) const;
     std::string hoverText(size_t i) const;
     std::string lineHover(size_t from, int fromPort, size_t to, int toPort) const;
+    std::string callHover(size_t task, size_t to) const;
     template <class F>
     void forEachLine(F f) const;
     template <class F>
@@ -552,18 +559,23 @@ std::string Picture::hoverText(size_t i) const {
 }
 
 std::string Picture::lineHover(size_t from, int fromPort, size_t to, int toPort) const {
-    return text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort) + " -> " +
-           text(field(blocks()[to], "name")) + ":" + std::to_string(toPort);
+    return text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort + firstPort()) + " -> " +
+           text(field(blocks()[to], "name")) + ":" + std::to_string(toPort + firstPort());
+}
+
+std::string Picture::callHover(size_t task, size_t to) const {
+    return text(field(blocks()[task], "name")) + " runs " + text(field(blocks()[to], "name"));
 }
 
 std::map<std::string, std::string> Picture::hoverTexts() const {
-    std::map<std::string, std::string> texts;
+    std::map<std::string, std::string> texts{{"graph0", text(field(c_, "model"))}};
     for (size_t i = 0; i < blocks().size(); ++i) {
         if (drawn_[i]) texts[nodeId(i)] = hoverText(i);
     }
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
         texts[id] = lineHover(from, fromPort, to, toPort);
     });
+    forEachCall([&](const std::string& id, size_t task, int, size_t to) { texts[id] = callHover(task, to); });
     return texts;
 }
 
@@ -676,8 +688,7 @@ std::string Picture::layeredSvg() const {
     forEachCall([&](const std::string& id, size_t task, int port, size_t to) {
         const double x1 = x(task) + boxes[slotOf[task]].width, y1 = y(task) + portY(field(b[task], "outputs"), port);
         const double x2 = x(to), y2 = y(to) + boxes[slotOf[to]].height / 2;
-        svg += "<g id=\"" + id + "\" class=\"edge call\"><title>" + escape(text(field(b[task], "name"))) + " runs " +
-               escape(text(field(b[to], "name"))) + "</title>\n<path fill=\"none\" stroke=\"" + kTaskLineColour +
+        svg += "<g id=\"" + id + "\" class=\"edge call\"><title>" + escape(callHover(task, to)) + "</title>\n<path fill=\"none\" stroke=\"" + kTaskLineColour +
                "\" stroke-dasharray=\"5,2\" d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) + " fill=\"" +
                kTaskLineColour + "\"/>\n</g>\n";
     });
@@ -815,6 +826,10 @@ std::string legendHtml(const Picture& pic) {
          "\"></span>error</li>\n";
     h += std::string("<li class=\"legend-frame\"><span class=\"swatch frame\" style=\"border-color:") + kWarningColour +
          "\"></span>warning</li>\n";
+    if (pic.hasCalls()) {
+        h += std::string("<li class=\"legend-call\"><span class=\"swatch\" style=\"border:none;border-top:2px dashed ") +
+             kTaskLineColour + ";height:0\"></span>a task runs the instance (function call)</li>\n";
+    }
     return h + "</ul>\n";
 }
 
