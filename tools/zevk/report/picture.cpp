@@ -1,13 +1,12 @@
 #include "tools/zevk/report/picture.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
-#include <iomanip>
 #include <numeric>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -85,10 +84,11 @@ std::string unmark(const std::string& svg) {
     return out;
 }
 
+// As printf's %.10g writes it; big diagrams write millions of these.
 std::string number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10).ptr;
+    return std::string(buffer, end);
 }
 
 // A member of a JSON object, or null when it has none: the compiled result
