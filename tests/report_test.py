@@ -209,6 +209,48 @@ def check_highlight(chromium, page_file, work, compiled):
         fail(name, f"opened at #{target}, the highlighted instances are {lit} (console: {console})")
 
 
+# Run in a copy of the page, after its own script: what the browser drew.
+# Each text of a box must lie inside the box, as drawn with the fonts the
+# page asks for; the diagram must not scroll on its own, inside the page.
+MEASURE = """
+<script>
+(function () {
+  var out = [];
+  document.querySelectorAll('#diagram g.node').forEach(function (node) {
+    var frame = node.querySelector('polygon, path, rect');
+    if (!frame) return;
+    var box = frame.getBBox();
+    node.querySelectorAll('text').forEach(function (t) {
+      var b = t.getBBox();
+      if (b.x < box.x - 0.5 || b.x + b.width > box.x + box.width + 0.5)
+        out.push(node.id + ' "' + t.textContent + '" spans ' + b.x.toFixed(1) + ' to ' +
+                 (b.x + b.width).toFixed(1) + ', its box ' + box.x.toFixed(1) + ' to ' + (box.x + box.width).toFixed(1));
+    });
+  });
+  var d = document.getElementById('diagram');
+  var style = getComputedStyle(d);
+  if (/(auto|scroll)/.test(style.overflow + style.overflowX + style.overflowY))
+    out.push('the diagram scrolls inside the page (overflow ' + style.overflow + ')');
+  document.body.setAttribute('data-measured', out.join('\\n') || 'fits');
+})();
+</script>
+"""
+
+
+def check_measured(chromium, page_file, work):
+    name = os.path.basename(page_file)
+    with open(page_file, encoding="utf-8") as f:
+        page = f.read()
+    copy = os.path.join(work, "measured-" + name)
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(page.replace("</body>", MEASURE + "</body>"))
+    status, dumped, console = render(chromium, copy, work)
+    body = Dom(dumped).find("body")
+    measured = body[0]["attrs"].get("data-measured") if body else None
+    if status != 0 or measured != "fits":
+        fail(name, f"as drawn: {measured} (console: {console})")
+
+
 # Names and parameters hold what HTML, SVG and Graphviz treat as markup.
 ODD_NAME = '<b>&amp;"x\' \\N \ue000b'  # U+E000 stands for the backslash in what Graphviz reads
 ODD_MODEL = {
@@ -267,6 +309,7 @@ def main():
             fail(name, f"console: {line}")
         dom = Dom(dumped)
         worst = check_report(model, compiled, dom)
+        check_measured(chromium, page_file, work)
         if name == "mistakes.json":
             if list(worst.values()).count("error") < 3:
                 fail(name, "the model with mistakes should show several errored instances")

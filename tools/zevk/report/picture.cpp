@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <numeric>
 #include <map>
@@ -117,6 +118,39 @@ std::vector<std::string> paramTexts(const json& b) {
 }
 
 // ---- what each instance looks like --------------------------------------
+
+// Widths of the printable ASCII characters in Helvetica and Helvetica Bold,
+// in thousandths of the font size (their published metrics, which Arial,
+// Liberation Sans, Arimo and Nimbus Sans share). Graphviz measures text with
+// the regular widths even where it is bold, so a bold name is measured here
+// and its cell made wide enough; the page draws with those fonts (kFonts).
+constexpr short kHelvetica[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
+    722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
+    278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+constexpr short kHelveticaBold[95] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778,
+    722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333,
+    278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+constexpr const char* kFonts = "Helvetica, Arial, 'Liberation Sans', Arimo, 'Nimbus Sans', 'Nimbus Sans L', sans-serif";
+
+// Any other character is taken as a full em.
+double textWidth(std::string_view s, double size, bool bold) {
+    double thousandths = 0;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F) {
+            thousandths += (bold ? kHelveticaBold : kHelvetica)[u - 0x20];
+        } else if ((u & 0xC0) != 0x80) {
+            thousandths += 1000;
+        }
+    }
+    return thousandths * size / 1000;
+}
 
 // The kinds of rate the legend tells apart, in legend order after the
 // periodic rates.
@@ -468,7 +502,9 @@ std::string Picture::nodeDot(size_t i) const {
     const json& ins = field(b, "inputs");
     const json& outs = field(b, "outputs");
     std::string label = R"(<TABLE BORDER="0" CELLBORDER="0" CELLSPACING="0" CELLPADDING="2">)";
-    label += R"(<TR><TD COLSPAN="2"><B>)" + graphvizText(text(field(b, "name"))) + "</B></TD></TR>";
+    const int nameWidth = static_cast<int>(std::ceil(textWidth(text(field(b, "name")), 10, true))) + 6;
+    label += R"(<TR><TD COLSPAN="2" WIDTH=")" + std::to_string(nameWidth) + R"("><B>)" +
+             graphvizText(text(field(b, "name"))) + "</B></TD></TR>";
     label +=
         R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(kindOf(b)) + "</FONT></TD></TR>";
     const size_t rows = std::max(ins.size(), outs.size());
@@ -581,13 +617,6 @@ std::map<std::string, std::string> Picture::hoverTexts() const {
 
 // ---- the layered picture of a big model ----------------------------------
 
-// Text is measured as a wide sans-serif font would take it, so that no
-// label overruns its box whichever font the viewer has.
-double textWidth(std::string_view s, double size, bool bold) {
-    size_t points = 0;
-    for (char c : s) points += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return static_cast<double>(points) * size * (bold ? 0.66 : 0.64);
-}
 
 constexpr double kNameRow = 14, kKindRow = 11, kPortRow = 13, kPad = 4;
 
@@ -763,7 +792,7 @@ constexpr const char* kStyle = R"(
 body { font-family: Helvetica, Arial, sans-serif; margin: 1em 2em; color: #222; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; } h3 { font-size: 1em; margin-bottom: 0.3em; }
 .status.errors { color: #D00000; } .status.clean { color: #117733; }
-#diagram { overflow: auto; max-height: 85vh; border: 1px solid #CCC; }
+#diagram { border: 1px solid #CCC; }
 #diagram g.node { cursor: pointer; }
 #diagram g.node.highlight { filter: drop-shadow(0 0 5px #0072B2) drop-shadow(0 0 5px #0072B2); }
 #legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.5em 1.5em; }
@@ -894,7 +923,9 @@ std::string instanceHtml(const Picture& pic, size_t i) {
 std::string svgOf(const Picture& pic) {
     std::string svg = pic.simplified() ? pic.layeredSvg() : retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts());
     const size_t open = svg.find("<svg"), end = open == std::string::npos ? open : svg.find('>', open);
-    if (end != std::string::npos) svg.insert(end + 1, "\n<style>text { unicode-bidi: isolate; }</style>");
+    if (end != std::string::npos) {
+        svg.insert(end + 1, std::string("\n<style>text { unicode-bidi: isolate; font-family: ") + kFonts + "; }</style>");
+    }
     return svg;
 }
 
