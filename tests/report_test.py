@@ -110,6 +110,21 @@ def check_svg_text(model, svg_file, compiled):
         if title is not None and re.search(r"(^|->|\s)n\d+(:|$|\s|-)", "".join(title.itertext())):
             fail(model, f"{g.get('id')} shows an internal id on hover: {''.join(title.itertext())!r}")
             return False
+    # A line whose ends settled on different types or sizes is marked, and
+    # no other.
+    outputs = {f"{b['name']}:{o['port'] + compiled.get('portBase', 0)}": o
+               for b in compiled["blocks"] for o in b.get("outputs") or []}
+    differ = set()
+    for b in compiled["blocks"]:
+        for p in b.get("inputs") or []:
+            o = outputs.get(p.get("from"))
+            if o and o["typeSettled"] and p["typeSettled"] and o["type"] != p["type"] or \
+                    o and o["sizeSettled"] and p["sizeSettled"] and o["width"] != p["width"]:
+                differ.add(f"{p['from']} -> {b['name']}:{p['port'] + compiled.get('portBase', 0)}")
+    marked = {"".join(g.find(SVG + "title").itertext()).split(": ")[0] for g in root.iter(SVG + "g")
+              if "conflict" in g.get("class", "").split()}
+    if marked != differ:
+        fail(model, f"lines marked as differing at their ends: {sorted(marked)}, not {sorted(differ)}")
     for i, b in enumerate(compiled["blocks"]):
         want = f"{b['name']} ({b.get('type', b.get('block'))})"
         if not titles.get(f"n{i}", "").startswith(want):
@@ -311,6 +326,8 @@ def main():
         worst = check_report(model, compiled, dom)
         check_measured(chromium, page_file, work)
         if name == "mistakes.json":
+            if len(dom.find("li", "legend-conflict")) != 1:
+                fail(name, "no legend entry for the lines whose ends differ")
             if list(worst.values()).count("error") < 3:
                 fail(name, "the model with mistakes should show several errored instances")
             check_highlight(chromium, page_file, work, compiled)

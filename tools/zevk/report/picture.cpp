@@ -250,11 +250,25 @@ std::string valueText(const json& port) {
 
 bool settled(const json& port) { return port.value("typeSettled", false) && port.value("sizeSettled", false); }
 
-// An instance's output port by its number, or null.
-const json* outputPort(const json& block, int port) {
-    const json& outs = field(block, "outputs");
-    const auto p = std::find_if(outs.begin(), outs.end(), [&](const json& o) { return field(o, "port") == port; });
-    return p == outs.end() ? nullptr : &*p;
+// An instance's port by its side ("inputs", "outputs") and number, or null.
+const json* portOf(const json& block, const char* side, int port) {
+    const json& ports = field(block, side);
+    const auto p = std::find_if(ports.begin(), ports.end(), [&](const json& o) { return field(o, "port") == port; });
+    return p == ports.end() ? nullptr : &*p;
+}
+const json* outputPort(const json& block, int port) { return portOf(block, "outputs", port); }
+
+// Where the two ends of a line settled on different types or sizes (the
+// input kept its own), what each holds; empty where they agree. The line is
+// labelled with its output, the input's table with the input.
+std::string conflictOf(const json* out, const json* in) {
+    if (!out || !in) return {};
+    const bool type = out->value("typeSettled", false) && in->value("typeSettled", false) &&
+                      field(*out, "type") != field(*in, "type");
+    const bool size = out->value("sizeSettled", false) && in->value("sizeSettled", false) &&
+                      field(*out, "width").is_number_integer() && field(*out, "width") != field(*in, "width");
+    if (!type && !size) return {};
+    return "the output is " + valueText(*out) + ", the input " + valueText(*in);
 }
 
 // "name:3" as the compiled result writes an endpoint, split at the last
@@ -336,6 +350,13 @@ public:
     // for the whole model laid out by Graphviz.
     const std::string& notice() const { return notice_; }
 
+    bool hasConflicts() const {
+        bool any = false;
+        forEachLine([&](const std::string&, size_t from, int fromPort, size_t to, int toPort) {
+            any = any || !conflict(from, fromPort, to, toPort).empty();
+        });
+        return any;
+    }
     bool hasCalls() const {
         bool any = false;
         forEachCall([&](const std::string&, size_t, int, size_t) { any = true; });
@@ -353,6 +374,9 @@ private:
     std::string hoverText(size_t i) const;
     std::string lineHover(size_t from, int fromPort, size_t to, int toPort) const;
     std::string callHover(size_t task, size_t to) const;
+    std::string conflict(size_t from, int fromPort, size_t to, int toPort) const {
+        return conflictOf(outputPort(blocks()[from], fromPort), portOf(blocks()[to], "inputs", toPort));
+    }
     template <class F>
     void forEachLine(F f) const;
     template <class F>
@@ -559,10 +583,17 @@ std::string Picture::dot() const {
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
         const json* p = outputPort(b[from], fromPort);
         const bool ok = p && settled(*p);
+        const bool differ = !conflict(from, fromPort, to, toPort).empty();
         g += "  " + nodeId(from) + ":o" + std::to_string(fromPort) + ":e -> " + nodeId(to) + ":i" +
-             std::to_string(toPort) + ":w [id=\"" + id + "\" class=\"line" + (ok ? "" : " unsettled") + "\"" +
-             (ok ? "" : " style=dashed");
-        if (labelled.insert({from, fromPort}).second) {
+             std::to_string(toPort) + ":w [id=\"" + id + "\" class=\"line" + (ok ? "" : " unsettled") +
+             (differ ? " conflict" : "") + "\"" + (ok ? "" : " style=dashed");
+        if (differ) {
+            // Labelled on its own with both ends; the output's label is left
+            // to the line's other branches.
+            g += std::string(" color=\"") + kErrorColour + "\" penwidth=2 fontcolor=\"" + kErrorColour + "\"" +
+                 (big ? " xlabel=<" : " label=<") +
+                 graphvizText(valueText(*p) + " \u2260 " + valueText(*portOf(b[to], "inputs", toPort))) + ">";
+        } else if (labelled.insert({from, fromPort}).second) {
             g += std::string(big ? " xlabel=<" : " label=<") + graphvizText(p ? valueText(*p) : "?") + ">";
         }
         g += "];\n";
@@ -595,8 +626,10 @@ std::string Picture::hoverText(size_t i) const {
 }
 
 std::string Picture::lineHover(size_t from, int fromPort, size_t to, int toPort) const {
+    const std::string differ = conflict(from, fromPort, to, toPort);
     return text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort + firstPort()) + " -> " +
-           text(field(blocks()[to], "name")) + ":" + std::to_string(toPort + firstPort());
+           text(field(blocks()[to], "name")) + ":" + std::to_string(toPort + firstPort()) +
+           (differ.empty() ? "" : ": " + differ);
 }
 
 std::string Picture::callHover(size_t task, size_t to) const {
@@ -704,10 +737,18 @@ std::string Picture::layeredSvg() const {
         const bool ok = p && settled(*p);
         const double x1 = x(from) + boxes[slotOf[from]].width, y1 = y(from) + portY(field(b[from], "outputs"), fromPort);
         const double x2 = x(to), y2 = y(to) + portY(field(b[to], "inputs"), toPort);
-        svg += "<g id=\"" + id + "\" class=\"edge line" + (ok ? "" : " unsettled") + "\"><title>" +
-               escape(lineHover(from, fromPort, to, toPort)) + "</title>\n<path fill=\"none\" stroke=\"black\"" +
-               (ok ? "" : " stroke-dasharray=\"5,2\"") + " d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) +
-               "/>\n";
+        const bool differ = !conflict(from, fromPort, to, toPort).empty();
+        const std::string colour = differ ? kErrorColour : "black";
+        svg += "<g id=\"" + id + "\" class=\"edge line" + (ok ? "" : " unsettled") + (differ ? " conflict" : "") +
+               "\"><title>" + escape(lineHover(from, fromPort, to, toPort)) + "</title>\n<path fill=\"none\" stroke=\"" +
+               colour + "\"" + (differ ? " stroke-width=\"2\"" : "") + (ok ? "" : " stroke-dasharray=\"5,2\"") +
+               " d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) + " fill=\"" + colour + "\" stroke=\"" +
+               colour + "\"/>\n";
+        if (differ) {
+            const std::string held = "\u2260 " + valueText(*portOf(b[to], "inputs", toPort));
+            svg += "<text text-anchor=\"end\" x=\"" + number(x2 - 8) + "\" y=\"" + number(y2 + 10) +
+                   "\" font-size=\"8\" fill=\"" + kErrorColour + "\">" + escape(held) + "</text>\n";
+        }
         if (labelled.insert({from, fromPort}).second) {
             svg += "<text x=\"" + number(x1 + 3) + "\" y=\"" + number(y1 - 3) + "\" font-size=\"8\">" +
                    escape(p ? valueText(*p) : "?") + "</text>\n";
@@ -855,6 +896,11 @@ std::string legendHtml(const Picture& pic) {
          "\"></span>error</li>\n";
     h += std::string("<li class=\"legend-frame\"><span class=\"swatch frame\" style=\"border-color:") + kWarningColour +
          "\"></span>warning</li>\n";
+    if (pic.hasConflicts()) {
+        h += std::string("<li class=\"legend-conflict\"><span class=\"swatch\" style=\"border:none;border-top:3px solid ") +
+             kErrorColour + ";height:0\"></span>a line whose ends differ in type or size: the output's "
+             "value &ne; the input's</li>\n";
+    }
     if (pic.hasCalls()) {
         h += std::string("<li class=\"legend-call\"><span class=\"swatch\" style=\"border:none;border-top:2px dashed ") +
              kTaskLineColour + ";height:0\"></span>a task runs the instance (function call)</li>\n";
