@@ -133,6 +133,20 @@ def check_svg_text(model, svg_file, compiled):
     return True
 
 
+# The lines of examples/mistakes_checks.json that its checks find fault
+# with: two algebraic loops (one an instance into itself) and a rate
+# transition with nothing in between.
+FAULTY_LINES = {"echo:0 -> echo:0", "pwm:0 -> limit:0", "limit:0 -> pwm:1", "fast_adc:0 -> slow_pwm:0"}
+
+
+def check_faulty_lines(model, svg_file):
+    root = ElementTree.parse(svg_file).getroot()
+    marked = {"".join(g.find(SVG + "title").itertext()).split(": ")[0] for g in root.iter(SVG + "g")
+              if "fault" in g.get("class", "").split()}
+    if marked != FAULTY_LINES:
+        fail(model, f"lines marked as found at fault: {sorted(marked)}, not {sorted(FAULTY_LINES)}")
+
+
 def render(chromium, page_file, work, fragment=""):
     with tempfile.TemporaryDirectory(dir=work) as profile:
         run = subprocess.run(
@@ -316,6 +330,8 @@ def main():
             check_self_contained(name, f.read())
         if not check_svg_text(name, svg_file, compiled):
             continue
+        if name == "mistakes_checks.json":
+            check_faulty_lines(name, svg_file)
         status, dumped, console = render(chromium, page_file, work)
         if status != 0 or not dumped.strip():
             fail(name, f"chromium exited {status} with no page")

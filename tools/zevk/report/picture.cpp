@@ -319,6 +319,7 @@ public:
             legend_.push_back(std::move(e));
         }
         for (const Rate& r : rates) legendOf_.push_back(entryOf[r]);
+        findFaultyLines();
         choosePart(part);
     }
 
@@ -357,6 +358,11 @@ public:
         });
         return any;
     }
+    bool hasFaults() const {
+        bool any = false;
+        forEachLine([&](const std::string& id, size_t, int, size_t, int) { any = any || faults_.count(id); });
+        return any;
+    }
     bool hasCalls() const {
         bool any = false;
         forEachCall([&](const std::string&, size_t, int, size_t) { any = true; });
@@ -372,7 +378,13 @@ private:
     void choosePart(const std::string& part);
     std::string nodeDot(size_t i) const;
     std::string hoverText(size_t i) const;
-    std::string lineHover(size_t from, int fromPort, size_t to, int toPort) const;
+    std::string lineHover(const std::string& id, size_t from, int fromPort, size_t to, int toPort) const;
+    // The colour of a line a check found fault with, or null.
+    const char* faultColour(const std::string& id) const {
+        const auto f = faults_.find(id);
+        if (f == faults_.end()) return nullptr;
+        return f->second.severity == Severity::Error ? kErrorColour : kWarningColour;
+    }
     std::string callHover(size_t task, size_t to) const;
     std::string conflict(size_t from, int fromPort, size_t to, int toPort) const {
         return conflictOf(outputPort(blocks()[from], fromPort), portOf(blocks()[to], "inputs", toPort));
@@ -388,6 +400,13 @@ private:
     std::vector<LegendEntry> legend_;
     std::vector<size_t> legendOf_;
     std::vector<char> drawn_;
+    // Lines the checks found fault with, by id: what is wrong, and how bad.
+    struct Fault {
+        std::string what;
+        Severity severity = Severity::None;
+    };
+    std::map<std::string, Fault> faults_;
+    void findFaultyLines();
     bool simplified_ = false;
     std::string notice_;
 };
@@ -432,6 +451,64 @@ void Picture::forEachCall(F f) const {
             if (!to) continue;
             const std::string id = "f" + std::to_string(k++);
             if (drawn_.empty() || (drawn_[i] && drawn_[*to])) f(id, i, port, *to);
+        }
+    }
+}
+
+// The checks name an instance, not its line: a rate transition is a line
+// into it from an instance of another periodic rate; an algebraic loop, a
+// line from an instance it reaches to one that reaches it.
+void Picture::findFaultyLines() {
+    const size_t n = blocks().size();
+    struct Line {
+        std::string id;
+        size_t from, to;
+    };
+    std::vector<Line> lines;
+    forEachLine([&](const std::string& id, size_t from, int, size_t to, int) { lines.push_back({id, from, to}); });
+    auto mark = [&](const Line& l, const std::string& what, Severity severity) {
+        Fault& f = faults_[l.id];
+        f.what += (f.what.empty() ? "" : "; ") + what;
+        f.severity = std::max(f.severity, severity);
+    };
+    std::vector<std::vector<size_t>> out(n), in(n);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        out[lines[k].from].push_back(k);
+        in[lines[k].to].push_back(k);
+    }
+    auto reach = [&](size_t start, bool forward) {
+        std::vector<char> seen(n, 0);
+        std::vector<size_t> stack{start};
+        seen[start] = 1;
+        while (!stack.empty()) {
+            const size_t v = stack.back();
+            stack.pop_back();
+            for (size_t k : forward ? out[v] : in[v]) {
+                const size_t w = forward ? lines[k].to : lines[k].from;
+                if (!seen[w]) seen[w] = 1, stack.push_back(w);
+            }
+        }
+        return seen;
+    };
+    std::set<std::pair<size_t, std::string>> done;
+    for (const auto& d : field(c_, "diagnostics")) {
+        const auto at = instanceOf(d);
+        const std::string id = text(field(d, "id"));
+        if (!at || !done.insert({*at, id}).second) continue;
+        const Severity severity = text(field(d, "severity")) == "error" ? Severity::Error : Severity::Warning;
+        if (id == "rateTransition" || id == "holdToFasterRate") {
+            const Rate to = rateOf(blocks()[*at]);
+            for (size_t k : in[*at]) {
+                const Rate from = rateOf(blocks()[lines[k].from]);
+                if (to.kind == Kind::Periodic && from.kind == Kind::Periodic && from.period != to.period) {
+                    mark(lines[k], "rate transition from " + kindLabel(from) + " to " + kindLabel(to), severity);
+                }
+            }
+        } else if (id == "algebraicLoop") {
+            const std::vector<char> ahead = reach(*at, true), behind = reach(*at, false);
+            for (const Line& l : lines) {
+                if (ahead[l.from] && behind[l.to]) mark(l, "on an algebraic loop", severity);
+            }
         }
     }
 }
@@ -586,7 +663,8 @@ std::string Picture::dot() const {
         const bool differ = !conflict(from, fromPort, to, toPort).empty();
         g += "  " + nodeId(from) + ":o" + std::to_string(fromPort) + ":e -> " + nodeId(to) + ":i" +
              std::to_string(toPort) + ":w [id=\"" + id + "\" class=\"line" + (ok ? "" : " unsettled") +
-             (differ ? " conflict" : "") + "\"" + (ok ? "" : " style=dashed");
+             (differ ? " conflict" : "") + (faultColour(id) ? " fault" : "") + "\"" + (ok ? "" : " style=dashed");
+        if (faultColour(id) && !differ) g += std::string(" color=\"") + faultColour(id) + "\" penwidth=2";
         if (differ) {
             // Labelled on its own with both ends; the output's label is left
             // to the line's other branches.
@@ -625,11 +703,12 @@ std::string Picture::hoverText(size_t i) const {
     return t;
 }
 
-std::string Picture::lineHover(size_t from, int fromPort, size_t to, int toPort) const {
+std::string Picture::lineHover(const std::string& id, size_t from, int fromPort, size_t to, int toPort) const {
     const std::string differ = conflict(from, fromPort, to, toPort);
+    const auto fault = faults_.find(id);
     return text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort + firstPort()) + " -> " +
            text(field(blocks()[to], "name")) + ":" + std::to_string(toPort + firstPort()) +
-           (differ.empty() ? "" : ": " + differ);
+           (differ.empty() ? "" : ": " + differ) + (fault == faults_.end() ? "" : ": " + fault->second.what);
 }
 
 std::string Picture::callHover(size_t task, size_t to) const {
@@ -642,7 +721,7 @@ std::map<std::string, std::string> Picture::hoverTexts() const {
         if (drawn_[i]) texts[nodeId(i)] = hoverText(i);
     }
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        texts[id] = lineHover(from, fromPort, to, toPort);
+        texts[id] = lineHover(id, from, fromPort, to, toPort);
     });
     forEachCall([&](const std::string& id, size_t task, int, size_t to) { texts[id] = callHover(task, to); });
     return texts;
@@ -738,10 +817,12 @@ std::string Picture::layeredSvg() const {
         const double x1 = x(from) + boxes[slotOf[from]].width, y1 = y(from) + portY(field(b[from], "outputs"), fromPort);
         const double x2 = x(to), y2 = y(to) + portY(field(b[to], "inputs"), toPort);
         const bool differ = !conflict(from, fromPort, to, toPort).empty();
-        const std::string colour = differ ? kErrorColour : "black";
+        const char* fault = faultColour(id);
+        const std::string colour = differ ? kErrorColour : fault ? fault : "black";
         svg += "<g id=\"" + id + "\" class=\"edge line" + (ok ? "" : " unsettled") + (differ ? " conflict" : "") +
-               "\"><title>" + escape(lineHover(from, fromPort, to, toPort)) + "</title>\n<path fill=\"none\" stroke=\"" +
-               colour + "\"" + (differ ? " stroke-width=\"2\"" : "") + (ok ? "" : " stroke-dasharray=\"5,2\"") +
+               (fault ? " fault" : "") +
+               "\"><title>" + escape(lineHover(id, from, fromPort, to, toPort)) + "</title>\n<path fill=\"none\" stroke=\"" +
+               colour + "\"" + (differ || fault ? " stroke-width=\"2\"" : "") + (ok ? "" : " stroke-dasharray=\"5,2\"") +
                " d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) + " fill=\"" + colour + "\" stroke=\"" +
                colour + "\"/>\n";
         if (differ) {
@@ -900,6 +981,11 @@ std::string legendHtml(const Picture& pic) {
         h += std::string("<li class=\"legend-conflict\"><span class=\"swatch\" style=\"border:none;border-top:3px solid ") +
              kErrorColour + ";height:0\"></span>a line whose ends differ in type or size: the output's "
              "value &ne; the input's</li>\n";
+    }
+    if (pic.hasFaults()) {
+        h += std::string("<li class=\"legend-fault\"><span class=\"swatch\" style=\"border:none;border-top:3px solid ") +
+             kWarningColour + ";height:0\"></span>a line a check found fault with (a rate transition, an algebraic "
+             "loop), in the colour of its diagnostic</li>\n";
     }
     if (pic.hasCalls()) {
         h += std::string("<li class=\"legend-call\"><span class=\"swatch\" style=\"border:none;border-top:2px dashed ") +
