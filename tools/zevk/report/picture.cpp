@@ -455,9 +455,53 @@ void Picture::forEachCall(F f) const {
     }
 }
 
+// The groups of instances that lines join in loops (strongly connected
+// components, by Tarjan's method without recursion): the number of each.
+std::vector<size_t> loopGroups(const std::vector<std::vector<size_t>>& next) {
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    const size_t n = next.size();
+    std::vector<size_t> index(n, kNone), low(n, 0), group(n, kNone), stack;
+    std::vector<char> onStack(n, 0);
+    std::vector<std::pair<size_t, size_t>> calls;  // instance, next line to follow
+    size_t counter = 0, groups = 0;
+    for (size_t start = 0; start < n; ++start) {
+        if (index[start] != kNone) continue;
+        auto enter = [&](size_t v) {
+            index[v] = low[v] = counter++;
+            stack.push_back(v);
+            onStack[v] = 1;
+            calls.push_back({v, 0});
+        };
+        enter(start);
+        while (!calls.empty()) {
+            const size_t v = calls.back().first;
+            if (calls.back().second < next[v].size()) {
+                const size_t w = next[v][calls.back().second++];
+                if (index[w] == kNone) {
+                    enter(w);
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[v]);
+            if (low[v] != index[v]) continue;
+            for (size_t w = kNone; w != v;) {
+                w = stack.back();
+                stack.pop_back();
+                onStack[w] = 0;
+                group[w] = groups;
+            }
+            ++groups;
+        }
+    }
+    return group;
+}
+
 // The checks name an instance, not its line: a rate transition is a line
 // into it from an instance of another periodic rate; an algebraic loop, a
-// line from an instance it reaches to one that reaches it.
+// line between two instances of its loop group.
 void Picture::findFaultyLines() {
     const size_t n = blocks().size();
     struct Line {
@@ -471,25 +515,13 @@ void Picture::findFaultyLines() {
         f.what += (f.what.empty() ? "" : "; ") + what;
         f.severity = std::max(f.severity, severity);
     };
-    std::vector<std::vector<size_t>> out(n), in(n);
+    std::vector<std::vector<size_t>> next(n), in(n);
     for (size_t k = 0; k < lines.size(); ++k) {
-        out[lines[k].from].push_back(k);
+        next[lines[k].from].push_back(lines[k].to);
         in[lines[k].to].push_back(k);
     }
-    auto reach = [&](size_t start, bool forward) {
-        std::vector<char> seen(n, 0);
-        std::vector<size_t> stack{start};
-        seen[start] = 1;
-        while (!stack.empty()) {
-            const size_t v = stack.back();
-            stack.pop_back();
-            for (size_t k : forward ? out[v] : in[v]) {
-                const size_t w = forward ? lines[k].to : lines[k].from;
-                if (!seen[w]) seen[w] = 1, stack.push_back(w);
-            }
-        }
-        return seen;
-    };
+    std::vector<size_t> group;
+    std::map<size_t, Severity> loops;  // loop group, worst diagnostic
     std::set<std::pair<size_t, std::string>> done;
     for (const auto& d : field(c_, "diagnostics")) {
         const auto at = instanceOf(d);
@@ -505,10 +537,15 @@ void Picture::findFaultyLines() {
                 }
             }
         } else if (id == "algebraicLoop") {
-            const std::vector<char> ahead = reach(*at, true), behind = reach(*at, false);
-            for (const Line& l : lines) {
-                if (ahead[l.from] && behind[l.to]) mark(l, "on an algebraic loop", severity);
-            }
+            if (group.empty()) group = loopGroups(next);
+            Severity& worst = loops[group[*at]];
+            worst = std::max(worst, severity);
+        }
+    }
+    for (const Line& l : lines) {
+        const auto loop = loops.find(group.empty() ? 0 : group[l.from]);
+        if (!group.empty() && group[l.to] == group[l.from] && loop != loops.end()) {
+            mark(l, "on an algebraic loop", loop->second);
         }
     }
 }
