@@ -35,6 +35,17 @@ size_t root(std::vector<size_t>& parent, size_t v) {
 
 }  // namespace
 
+std::vector<size_t> partsOf(size_t boxes, const std::vector<Arrow>& arrows) {
+    std::vector<size_t> parent(boxes);
+    std::iota(parent.begin(), parent.end(), 0);
+    for (const Arrow& a : arrows) {
+        const size_t ra = root(parent, a.from), rb = root(parent, a.to);
+        parent[std::max(ra, rb)] = std::min(ra, rb);
+    }
+    for (size_t v = 0; v < boxes; ++v) parent[v] = root(parent, v);
+    return parent;
+}
+
 Placement placeInLayers(const std::vector<Box>& boxes, const std::vector<Arrow>& arrows) {
     const size_t n = boxes.size();
     Placement p;
@@ -42,13 +53,7 @@ Placement placeInLayers(const std::vector<Box>& boxes, const std::vector<Arrow>&
     p.y.assign(n, 0);
     const Adjacency succ(n, arrows, true), pred(n, arrows, false);
 
-    // Parts, each named by its first box.
-    std::vector<size_t> parent(n);
-    std::iota(parent.begin(), parent.end(), 0);
-    for (const Arrow& a : arrows) {
-        const size_t ra = root(parent, a.from), rb = root(parent, a.to);
-        parent[std::max(ra, rb)] = std::min(ra, rb);
-    }
+    const std::vector<size_t> firstOf = partsOf(n, arrows);
 
     // Columns: a box stands right of every box with an arrow into it that
     // was placed before it. Where only loops are left, the first box still
@@ -83,9 +88,9 @@ Placement placeInLayers(const std::vector<Box>& boxes, const std::vector<Arrow>&
     // The boxes of each part in the order they were placed.
     std::vector<size_t> partOf(n), partStart;
     for (size_t v = 0; v < n; ++v) {
-        if (root(parent, v) == v) partOf[v] = partStart.size(), partStart.push_back(0);
+        if (firstOf[v] == v) partOf[v] = partStart.size(), partStart.push_back(0);
     }
-    for (size_t v = 0; v < n; ++v) partOf[v] = partOf[root(parent, v)];
+    for (size_t v = 0; v < n; ++v) partOf[v] = partOf[firstOf[v]];
     p.parts = partStart.size();
     partStart.assign(p.parts + 1, 0);
     for (size_t v = 0; v < n; ++v) ++partStart[partOf[v] + 1];

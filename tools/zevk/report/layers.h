@@ -23,6 +23,9 @@ struct Placement {
     size_t folded = 0;  // parts too long for one row of columns
 };
 
+// The group of boxes that arrows join each box to, named by its first box.
+std::vector<size_t> partsOf(size_t boxes, const std::vector<Arrow>& arrows);
+
 // Each group of boxes that arrows join is laid out in columns, left to
 // right along the arrows (an arrow that closes a loop is left to point
 // back); a group of more columns than fit is folded into rows of columns.

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <numeric>
 #include <map>
 #include <optional>
 #include <set>
@@ -556,11 +555,6 @@ std::string count(size_t n, const char* one, const char* many) {
     return digits + " " + (n == 1 ? one : many);
 }
 
-size_t rootOf(std::vector<size_t>& parent, size_t v) {
-    while (parent[v] != v) v = parent[v] = parent[parent[v]];
-    return v;
-}
-
 void Picture::choosePart(const std::string& part) {
     const size_t n = blocks().size();
     size_t lines = 0, ports = 0;
@@ -570,14 +564,12 @@ void Picture::choosePart(const std::string& part) {
         drawn_.assign(n, 1);
     } else if (const auto at = instanceNamed(part)) {
         // Everything its lines and task calls join it to.
-        std::vector<size_t> parent(n);
-        std::iota(parent.begin(), parent.end(), 0);
-        auto join = [&](size_t a, size_t b) { parent[rootOf(parent, a)] = rootOf(parent, b); };
-        forEachLine([&](const std::string&, size_t from, int, size_t to, int) { join(from, to); });
-        forEachCall([&](const std::string&, size_t task, int, size_t to) { join(task, to); });
-        const size_t r = rootOf(parent, *at);
+        std::vector<Arrow> joins;
+        forEachLine([&](const std::string&, size_t from, int, size_t to, int) { joins.push_back({from, to}); });
+        forEachCall([&](const std::string&, size_t task, int, size_t to) { joins.push_back({task, to}); });
+        const std::vector<size_t> firstOf = partsOf(n, joins);
         drawn_.assign(n, 0);
-        for (size_t i = 0; i < n; ++i) drawn_[i] = rootOf(parent, i) == r;
+        for (size_t i = 0; i < n; ++i) drawn_[i] = firstOf[i] == firstOf[*at];
         forEachLine([&](const std::string&, size_t, int, size_t, int) { ++lines; });
         what = "the part of " + part + ", the instances its lines and task calls join it to";
     } else {
