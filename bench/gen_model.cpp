@@ -3,9 +3,17 @@
 //   bench_model wide N          two blocks with N ports each, all connected
 //   bench_model script N CALLS  a `zevk run` script of a block with N inputs:
 //                               its sizes query, then CALLS-1 sample-time calls
+//   bench_model chain N         N comparators, each feeding the next
+//   bench_model names N KIND    N port-less instances with 16-byte names:
+//                               KIND ordinary, or colliding (every name has
+//                               one value in an unseeded hash of the kind
+//                               the reader's tables use)
 // Streamed, so that a model of a million instances needs no memory.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "bench/model_mix.h"
@@ -64,8 +72,71 @@ void script(int n, int calls) {
     put("]}\n");
 }
 
+void chain(int n) {
+    put(R"({"name": "chain", "blocks": [)");
+    for (int k = 0; k < n; ++k) {
+        put((k ? ",\n" : "") + std::string(R"({"name": "c)") + std::to_string(k) +
+            R"(", "block": "ZEVK_ACC_QORx", "params": ["[-7]", "[7]", "[1]", "[1]", "{}", "1e-3", "0"]})");
+    }
+    put(R"(], "lines": [)");
+    for (int k = 1; k < n; ++k) {
+        put((k > 1 ? ",\n" : "") + std::string(R"({"from": "c)") + std::to_string(k - 1) + R"(:0", "to": "c)" +
+            std::to_string(k) + R"(:0"})");
+    }
+    put("]}\n");
+}
+
+// A name mixed in eight bytes at a time, with no seed, ends in a value that
+// only the last mix sets: h = (h1 ^ w2) * K ... So every name whose second
+// word equals the state after its first has one hash. First words are
+// counted in printable ASCII until enough of their states are printable too.
+std::uint64_t unseededState(std::uint64_t word) {
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ 16;
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    return h ^ (h >> 32);
+}
+
+bool printable(std::uint64_t word) {
+    for (int b = 0; b < 8; ++b, word >>= 8) {
+        const unsigned c = word & 0xFF;
+        // Not a character an instance name may not hold, nor one JSON escapes.
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\' || c == '/' || c == ':') return false;
+    }
+    return true;
+}
+
+std::string name16(int k, bool colliding) {
+    static std::uint64_t counter = 0;
+    if (!colliding) {
+        const std::string digits = std::to_string(k);
+        return "ordinary" + std::string(8 - std::min<size_t>(8, digits.size()), '0') + digits;
+    }
+    for (;;) {
+        char first[8];
+        std::uint64_t c = counter++;
+        for (char& ch : first) ch = static_cast<char>(0x30 + c % 75), c /= 75;  // '0' to 'z'
+        std::uint64_t word;
+        std::memcpy(&word, first, 8);
+        if (!printable(word)) continue;
+        const std::uint64_t state = unseededState(word);
+        if (!printable(state)) continue;
+        char name[16];
+        std::memcpy(name, first, 8);
+        std::memcpy(name + 8, &state, 8);
+        return std::string(name, 16);
+    }
+}
+
+void names(int n, bool colliding) {
+    put(R"({"name": "names", "blocks": [)");
+    for (int k = 0; k < n; ++k) {
+        put((k ? ",\n" : "") + std::string(R"({"name": ")") + name16(k, colliding) + R"(", "block": "ZEVK_Lcd_Config"})");
+    }
+    put(R"(], "lines": []})" "\n");
+}
+
 int usage() {
-    std::fputs("usage: bench_model mix N | wide N | script N CALLS\n", stderr);
+    std::fputs("usage: bench_model mix N | wide N | script N CALLS | chain N | names N ordinary|colliding\n", stderr);
     return 2;
 }
 
@@ -82,6 +153,10 @@ int main(int argc, char** argv) {
         wide(n);
     } else if (what == "script" && argc == 4 && std::atoi(argv[3]) > 0) {
         script(n, std::atoi(argv[3]));
+    } else if (what == "chain") {
+        chain(n);
+    } else if (what == "names" && argc == 4 && (argv[3] == std::string("ordinary") || argv[3] == std::string("colliding"))) {
+        names(n, argv[3] == std::string("colliding"));
     } else {
         return usage();
     }

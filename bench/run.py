@@ -159,6 +159,41 @@ def wide_blocks(build, zevk, tmp):
         print(f"  N = {n:>6,}: {secs:6.2f} s{'' if status == 0 else '  [exit %d]' % status}  (goal at 20,000: < 1 s)")
 
 
+def picture(build, zevk, tmp, quick):
+    print("the picture (--svg and --html together) beside the compile alone, CPU time (goal: <= 10 s at 20,000"
+          " instances; above 1,000 instances the diagram is laid out by zevk, not Graphviz):")
+    svg, page = os.path.join(tmp, "p.svg"), os.path.join(tmp, "p.html")
+    for what, n in (("mix", 1000), ("mix", 20000), ("chain", 10000)):
+        model = generate(build, tmp, what, str(n))
+        base, _, _ = cpu_and_peak([zevk, "compile", model])
+        secs, kib, status = cpu_and_peak([zevk, "compile", model, "--svg", svg, "--html", page])
+        note = "" if status <= 1 else f"  [exit {status}]"
+        print(f"  {what:5} of {n:>6,}: compile {base:5.2f} s, with the picture {secs:5.2f} s, peak {kib / 1024:4.0f} MiB,"
+              f" SVG {os.path.getsize(svg) / 1e6:4.1f} MB, page {os.path.getsize(page) / 1e6:4.1f} MB{note}")
+        if what == "mix" and n == 20000 and not quick:
+            counts = []
+            for args in ((), ("--svg", svg, "--html", page)):
+                out = os.path.join(tmp, "picture.cg")
+                callgrind([zevk, "compile", model, *args], out)
+                counts.append(instruction_counts(out, lambda ob: False)[0])
+            print(f"    instructions of the picture (callgrind): {(counts[1] - counts[0]) / n:,.0f} per instance,"
+                  f" {counts[1] / counts[0]:.1f}x the compile alone")
+        os.remove(model)
+
+
+def colliding_names(build, zevk, tmp):
+    n = 100000
+    times = {}
+    for kind in ("ordinary", "colliding"):
+        model = generate(build, tmp, "names", str(n), kind)
+        # The median of three runs: the machine may be shared.
+        times[kind] = sorted(cpu_and_peak([zevk, "compile", model])[0] for _ in range(3))[1]
+        os.remove(model)
+    print(f"compile of {n:,} instances with 16-byte names, CPU time: ordinary names {times['ordinary']:.2f} s,"
+          f" names that collide in an unseeded hash {times['colliding']:.2f} s"
+          f" = {times['colliding'] / times['ordinary']:.2f}x  (goal <= 2x)")
+
+
 def run_script(build, zevk, tmp):
     script = generate(build, tmp, "script", "10000", "200")
     kib, secs, status = peak_kib([zevk, "run", "--json", script])
@@ -210,6 +245,8 @@ def main():
         compile_memory(build, zevk, tmp)
         compile_scale(build, zevk, tmp, (1000, 10000, 100000) if quick else (1000, 10000, 100000, 1000000))
         wide_blocks(build, zevk, tmp)
+        picture(build, zevk, tmp, quick)
+        colliding_names(build, zevk, tmp)
         run_script(build, zevk, tmp)
         octave_query(build, tmp)
 

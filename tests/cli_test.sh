@@ -109,6 +109,16 @@ if [[ "$suffix" == .mexa64 ]]; then
   "$zevk" compile pic.json --html no-such-dir/pic.html >/dev/null 2>err.txt
   check "an unwritable report exits 2" 2 $?
   grep -q "cannot write no-such-dir/pic.html" err.txt || { echo "FAIL: unwritable report: $(cat err.txt)"; failures=$((failures + 1)); }
+  "$zevk" compile pic.json --svg pic.svg --picture-part m >/dev/null 2>err.txt
+  check "compile --picture-part of an instance" 0 $?
+  grep -q 'Drawn: the part of m' pic.svg || { echo "FAIL: --picture-part wrote no notice"; failures=$((failures + 1)); }
+  "$zevk" compile pic.json --svg pic.svg --picture-part n >/dev/null 2>err.txt
+  check "an unknown part exits 2" 2 $?
+  grep -q 'zevk: --picture-part "n" is neither an instance nor a subsystem of pic; did you mean "m"?' err.txt ||
+    { echo "FAIL: unknown part: $(cat err.txt)"; failures=$((failures + 1)); }
+  "$zevk" compile pic.json --picture-part m >/dev/null 2>err.txt
+  check "--picture-part without a picture exits 2" 2 $?
+  grep -q "needs --html or --svg" err.txt || { echo "FAIL: part without picture: $(cat err.txt)"; failures=$((failures + 1)); }
 else
   check "compile --svg without Graphviz exits 2" 2 $status
   grep -q "not available in this build" err.txt || { echo "FAIL: no-Graphviz message: $(cat err.txt)"; failures=$((failures + 1)); }

@@ -104,12 +104,47 @@ def check_svg_text(model, svg_file, compiled):
         return False
     titles = {g.get("id"): "".join(g.find(SVG + "title").itertext()) for g in root.iter(SVG + "g")
               if "instance" in g.get("class", "").split() and g.find(SVG + "title") is not None}
+    # Hover texts speak of instances, never of the diagram's own ids.
+    for g in root.iter(SVG + "g"):
+        title = g.find(SVG + "title")
+        if title is not None and re.search(r"(^|->|\s)n\d+(:|$|\s|-)", "".join(title.itertext())):
+            fail(model, f"{g.get('id')} shows an internal id on hover: {''.join(title.itertext())!r}")
+            return False
+    # A line whose ends settled on different types or sizes is marked, and
+    # no other.
+    outputs = {f"{b['name']}:{o['port'] + compiled.get('portBase', 0)}": o
+               for b in compiled["blocks"] for o in b.get("outputs") or []}
+    differ = set()
+    for b in compiled["blocks"]:
+        for p in b.get("inputs") or []:
+            o = outputs.get(p.get("from"))
+            if o and o["typeSettled"] and p["typeSettled"] and o["type"] != p["type"] or \
+                    o and o["sizeSettled"] and p["sizeSettled"] and o["width"] != p["width"]:
+                differ.add(f"{p['from']} -> {b['name']}:{p['port'] + compiled.get('portBase', 0)}")
+    marked = {"".join(g.find(SVG + "title").itertext()).split(": ")[0] for g in root.iter(SVG + "g")
+              if "conflict" in g.get("class", "").split()}
+    if marked != differ:
+        fail(model, f"lines marked as differing at their ends: {sorted(marked)}, not {sorted(differ)}")
     for i, b in enumerate(compiled["blocks"]):
         want = f"{b['name']} ({b.get('type', b.get('block'))})"
         if not titles.get(f"n{i}", "").startswith(want):
             fail(model, f"the hover text of n{i} is {titles.get(f'n{i}')!r}, not {want!r} and its details")
             return False
     return True
+
+
+# The lines of examples/mistakes_checks.json that its checks find fault
+# with: two algebraic loops (one an instance into itself) and a rate
+# transition with nothing in between.
+FAULTY_LINES = {"echo:0 -> echo:0", "pwm:0 -> limit:0", "limit:0 -> pwm:1", "fast_adc:0 -> slow_pwm:0"}
+
+
+def check_faulty_lines(model, svg_file):
+    root = ElementTree.parse(svg_file).getroot()
+    marked = {"".join(g.find(SVG + "title").itertext()).split(": ")[0] for g in root.iter(SVG + "g")
+              if "fault" in g.get("class", "").split()}
+    if marked != FAULTY_LINES:
+        fail(model, f"lines marked as found at fault: {sorted(marked)}, not {sorted(FAULTY_LINES)}")
 
 
 def render(chromium, page_file, work, fragment=""):
@@ -158,6 +193,8 @@ def check_report(model, compiled, dom):
     periods = [float(e["attrs"].get("data-period", "nan")) for e in legend_rates]
     if periods != sorted(periods):
         fail(name, f"the legend's rates are not fastest first: {periods}")
+    if bool(dom.find("li", "legend-call")) != any(b.get("runs") for b in blocks):
+        fail(name, "the legend explains the dashed task lines only when the model has them")
     counted = sum(int(e["attrs"].get("data-count", "0")) for e in legend_rates + legend_kinds)
     if counted != len(blocks):
         fail(name, f"the legend counts {counted} instances of {len(blocks)}")
@@ -199,6 +236,48 @@ def check_highlight(chromium, page_file, work, compiled):
     lit = [e["attrs"].get("id") for e in Dom(dumped).find("g", "highlight")]
     if status != 0 or console or lit != [target]:
         fail(name, f"opened at #{target}, the highlighted instances are {lit} (console: {console})")
+
+
+# Run in a copy of the page, after its own script: what the browser drew.
+# Each text of a box must lie inside the box, as drawn with the fonts the
+# page asks for; the diagram must not scroll on its own, inside the page.
+MEASURE = """
+<script>
+(function () {
+  var out = [];
+  document.querySelectorAll('#diagram g.node').forEach(function (node) {
+    var frame = node.querySelector('polygon, path, rect');
+    if (!frame) return;
+    var box = frame.getBBox();
+    node.querySelectorAll('text').forEach(function (t) {
+      var b = t.getBBox();
+      if (b.x < box.x - 0.5 || b.x + b.width > box.x + box.width + 0.5)
+        out.push(node.id + ' "' + t.textContent + '" spans ' + b.x.toFixed(1) + ' to ' +
+                 (b.x + b.width).toFixed(1) + ', its box ' + box.x.toFixed(1) + ' to ' + (box.x + box.width).toFixed(1));
+    });
+  });
+  var d = document.getElementById('diagram');
+  var style = getComputedStyle(d);
+  if (/(auto|scroll)/.test(style.overflow + style.overflowX + style.overflowY))
+    out.push('the diagram scrolls inside the page (overflow ' + style.overflow + ')');
+  document.body.setAttribute('data-measured', out.join('\\n') || 'fits');
+})();
+</script>
+"""
+
+
+def check_measured(chromium, page_file, work):
+    name = os.path.basename(page_file)
+    with open(page_file, encoding="utf-8") as f:
+        page = f.read()
+    copy = os.path.join(work, "measured-" + name)
+    with open(copy, "w", encoding="utf-8") as f:
+        f.write(page.replace("</body>", MEASURE + "</body>"))
+    status, dumped, console = render(chromium, copy, work)
+    body = Dom(dumped).find("body")
+    measured = body[0]["attrs"].get("data-measured") if body else None
+    if status != 0 or measured != "fits":
+        fail(name, f"as drawn: {measured} (console: {console})")
 
 
 # Names and parameters hold what HTML, SVG and Graphviz treat as markup.
@@ -251,6 +330,8 @@ def main():
             check_self_contained(name, f.read())
         if not check_svg_text(name, svg_file, compiled):
             continue
+        if name == "mistakes_checks.json":
+            check_faulty_lines(name, svg_file)
         status, dumped, console = render(chromium, page_file, work)
         if status != 0 or not dumped.strip():
             fail(name, f"chromium exited {status} with no page")
@@ -259,7 +340,10 @@ def main():
             fail(name, f"console: {line}")
         dom = Dom(dumped)
         worst = check_report(model, compiled, dom)
+        check_measured(chromium, page_file, work)
         if name == "mistakes.json":
+            if len(dom.find("li", "legend-conflict")) != 1:
+                fail(name, "no legend entry for the lines whose ends differ")
             if list(worst.values()).count("error") < 3:
                 fail(name, "the model with mistakes should show several errored instances")
             check_highlight(chromium, page_file, work, compiled)

@@ -259,6 +259,8 @@ int run(int argc, char** argv) {
     PictureFiles pictures;
     compile->add_option("--html", pictures.html, "Also write the report with the diagram as one HTML file");
     compile->add_option("--svg", pictures.svg, "Also write the diagram as SVG");
+    compile->add_option("--picture-part", pictures.part,
+                        "Draw one part: an instance with what its lines and task calls join it to, or a subsystem");
     compile->footer("Exit status: 0 clean, 1 errors in the model, 2 not a model that can be read or a picture not "
                     "written\nExample: zevk compile examples/motor_control.json --html report.html");
 
@@ -293,6 +295,7 @@ int run(int argc, char** argv) {
     if (*describe) return describeCommand(blockDir, block, args.params, asJson);
     if (*run) return runCommand(blockDir, script, asJson);
     if (*compile) {
+        if (!pictures.part.empty() && !pictures.any()) throw BadArgument{"--picture-part needs --html or --svg"};
         const OutputFormat f = asJson || format == "json" ? OutputFormat::Json
                                : format == "sarif"        ? OutputFormat::Sarif
                                                           : OutputFormat::Text;

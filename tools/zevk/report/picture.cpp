@@ -1,16 +1,19 @@
 #include "tools/zevk/report/picture.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <fstream>
-#include <iomanip>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "host/host.h"
+#include "tools/zevk/read/suggest.h"
+#include "tools/zevk/report/layers.h"
 #include "tools/zevk/report/layout.h"
 
 namespace zevk::cli {
@@ -81,10 +84,11 @@ std::string unmark(const std::string& svg) {
     return out;
 }
 
+// As printf's %.10g writes it; big diagrams write millions of these.
 std::string number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 10).ptr;
+    return std::string(buffer, end);
 }
 
 // A member of a JSON object, or null when it has none: the compiled result
@@ -113,6 +117,39 @@ std::vector<std::string> paramTexts(const json& b) {
 }
 
 // ---- what each instance looks like --------------------------------------
+
+// Widths of the printable ASCII characters in Helvetica and Helvetica Bold,
+// in thousandths of the font size (their published metrics, which Arial,
+// Liberation Sans, Arimo and Nimbus Sans share). Graphviz measures text with
+// the regular widths even where it is bold, so a bold name is measured here
+// and its cell made wide enough; the page draws with those fonts (kFonts).
+constexpr short kHelvetica[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
+    722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
+    278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+constexpr short kHelveticaBold[95] = {
+    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778,
+    722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333,
+    278, 333, 584, 556, 333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+constexpr const char* kFonts = "Helvetica, Arial, 'Liberation Sans', Arimo, 'Nimbus Sans', 'Nimbus Sans L', sans-serif";
+
+// Any other character is taken as a full em.
+double textWidth(std::string_view s, double size, bool bold) {
+    double thousandths = 0;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F) {
+            thousandths += (bold ? kHelveticaBold : kHelvetica)[u - 0x20];
+        } else if ((u & 0xC0) != 0x80) {
+            thousandths += 1000;
+        }
+    }
+    return thousandths * size / 1000;
+}
 
 // The kinds of rate the legend tells apart, in legend order after the
 // periodic rates.
@@ -212,6 +249,27 @@ std::string valueText(const json& port) {
 
 bool settled(const json& port) { return port.value("typeSettled", false) && port.value("sizeSettled", false); }
 
+// An instance's port by its side ("inputs", "outputs") and number, or null.
+const json* portOf(const json& block, const char* side, int port) {
+    const json& ports = field(block, side);
+    const auto p = std::find_if(ports.begin(), ports.end(), [&](const json& o) { return field(o, "port") == port; });
+    return p == ports.end() ? nullptr : &*p;
+}
+const json* outputPort(const json& block, int port) { return portOf(block, "outputs", port); }
+
+// Where the two ends of a line settled on different types or sizes (the
+// input kept its own), what each holds; empty where they agree. The line is
+// labelled with its output, the input's table with the input.
+std::string conflictOf(const json* out, const json* in) {
+    if (!out || !in) return {};
+    const bool type = out->value("typeSettled", false) && in->value("typeSettled", false) &&
+                      field(*out, "type") != field(*in, "type");
+    const bool size = out->value("sizeSettled", false) && in->value("sizeSettled", false) &&
+                      field(*out, "width").is_number_integer() && field(*out, "width") != field(*in, "width");
+    if (!type && !size) return {};
+    return "the output is " + valueText(*out) + ", the input " + valueText(*in);
+}
+
 // "name:3" as the compiled result writes an endpoint, split at the last
 // ':' (a saved model's block names may hold one).
 std::pair<std::string, int> splitEndpoint(const std::string& e) {
@@ -227,7 +285,7 @@ std::pair<std::string, int> splitEndpoint(const std::string& e) {
 // The compiled result read once into what every picture needs.
 class Picture {
 public:
-    explicit Picture(const json& c) : c_(c) {
+    Picture(const json& c, const std::string& part) : c_(c) {
         const json& blocks = field(c_, "blocks");
         const std::string model = text(field(c_, "model"));
         for (size_t i = 0; i < blocks.size(); ++i) {
@@ -260,6 +318,8 @@ public:
             legend_.push_back(std::move(e));
         }
         for (const Rate& r : rates) legendOf_.push_back(entryOf[r]);
+        findFaultyLines();
+        choosePart(part);
     }
 
     const json& blocks() const { return field(c_, "blocks"); }
@@ -283,25 +343,76 @@ public:
 
     static std::string nodeId(size_t i) { return "n" + std::to_string(i); }
 
+    bool drawn(size_t i) const { return drawn_[i]; }
+    // Too big for Graphviz: laid out by placeInLayers and drawn here.
+    bool simplified() const { return simplified_; }
+    // What the picture leaves out or draws otherwise, said in it; empty
+    // for the whole model laid out by Graphviz.
+    const std::string& notice() const { return notice_; }
+
+    bool hasConflicts() const {
+        bool any = false;
+        forEachLine([&](const std::string&, size_t from, int fromPort, size_t to, int toPort) {
+            any = any || !conflict(from, fromPort, to, toPort).empty();
+        });
+        return any;
+    }
+    bool hasFaults() const {
+        bool any = false;
+        forEachLine([&](const std::string& id, size_t, int, size_t, int) { any = any || faults_.count(id); });
+        return any;
+    }
+    bool hasCalls() const {
+        bool any = false;
+        forEachCall([&](const std::string&, size_t, int, size_t) { any = true; });
+        return any;
+    }
+
     std::string dot() const;
+    std::string layeredSvg() const;
     // Hover text of each node and line, by the SVG id Graphviz gives it.
     std::map<std::string, std::string> hoverTexts() const;
 
 private:
+    void choosePart(const std::string& part);
     std::string nodeDot(size_t i) const;
     std::string hoverText(size_t i) const;
+    std::string lineHover(const std::string& id, size_t from, int fromPort, size_t to, int toPort) const;
+    // The colour of a line a check found fault with, or null.
+    const char* faultColour(const std::string& id) const {
+        const auto f = faults_.find(id);
+        if (f == faults_.end()) return nullptr;
+        return f->second.severity == Severity::Error ? kErrorColour : kWarningColour;
+    }
+    std::string callHover(size_t task, size_t to) const;
+    std::string conflict(size_t from, int fromPort, size_t to, int toPort) const {
+        return conflictOf(outputPort(blocks()[from], fromPort), portOf(blocks()[to], "inputs", toPort));
+    }
     template <class F>
     void forEachLine(F f) const;
+    template <class F>
+    void forEachCall(F f) const;
 
     const json& c_;
     std::map<std::string, size_t> byName_, byTag_;
     std::vector<Severity> severity_;
     std::vector<LegendEntry> legend_;
     std::vector<size_t> legendOf_;
+    std::vector<char> drawn_;
+    // Lines the checks found fault with, by id: what is wrong, and how bad.
+    struct Fault {
+        std::string what;
+        Severity severity = Severity::None;
+    };
+    std::map<std::string, Fault> faults_;
+    void findFaultyLines();
+    bool simplified_ = false;
+    std::string notice_;
 };
 
 // f(lineId, fromInstance, fromPort, toInstance, toPort) for each line the
-// compiled inputs name, in the order of the instances and their ports.
+// compiled inputs name, in the order of the instances and their ports;
+// with a part chosen, only the lines inside it.
 template <class F>
 void Picture::forEachLine(F f) const {
     size_t k = 0;
@@ -313,8 +424,206 @@ void Picture::forEachLine(F f) const {
             const auto from = instanceNamed(name);
             port -= firstPort();
             if (!from || port < 0) continue;
-            f("e" + std::to_string(k++), *from, port, i, field(in, "port").get<int>());
+            const std::string id = "e" + std::to_string(k++);
+            if (drawn_.empty() || (drawn_[*from] && drawn_[i])) f(id, *from, port, i, field(in, "port").get<int>());
         }
+    }
+}
+
+// f(callId, task, taskPort, instance) for each instance a task runs;
+// taskPort is its function-call output, or -1 where it has none.
+template <class F>
+void Picture::forEachCall(F f) const {
+    size_t k = 0;
+    const json& b = blocks();
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!b[i].contains("runs")) continue;
+        int port = -1;
+        for (const auto& o : field(b[i], "outputs")) {
+            if (field(o, "typeId") == 9) {
+                port = field(o, "port").get<int>();
+                break;
+            }
+        }
+        for (const auto& name : field(b[i], "runs")) {
+            const auto to = instanceNamed(text(name));
+            if (!to) continue;
+            const std::string id = "f" + std::to_string(k++);
+            if (drawn_.empty() || (drawn_[i] && drawn_[*to])) f(id, i, port, *to);
+        }
+    }
+}
+
+// The groups of instances that lines join in loops (strongly connected
+// components, by Tarjan's method without recursion): the number of each.
+std::vector<size_t> loopGroups(const std::vector<std::vector<size_t>>& next) {
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    const size_t n = next.size();
+    std::vector<size_t> index(n, kNone), low(n, 0), group(n, kNone), stack;
+    std::vector<char> onStack(n, 0);
+    std::vector<std::pair<size_t, size_t>> calls;  // instance, next line to follow
+    size_t counter = 0, groups = 0;
+    for (size_t start = 0; start < n; ++start) {
+        if (index[start] != kNone) continue;
+        auto enter = [&](size_t v) {
+            index[v] = low[v] = counter++;
+            stack.push_back(v);
+            onStack[v] = 1;
+            calls.push_back({v, 0});
+        };
+        enter(start);
+        while (!calls.empty()) {
+            const size_t v = calls.back().first;
+            if (calls.back().second < next[v].size()) {
+                const size_t w = next[v][calls.back().second++];
+                if (index[w] == kNone) {
+                    enter(w);
+                } else if (onStack[w]) {
+                    low[v] = std::min(low[v], index[w]);
+                }
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[v]);
+            if (low[v] != index[v]) continue;
+            for (size_t w = kNone; w != v;) {
+                w = stack.back();
+                stack.pop_back();
+                onStack[w] = 0;
+                group[w] = groups;
+            }
+            ++groups;
+        }
+    }
+    return group;
+}
+
+// The checks name an instance, not its line: a rate transition is a line
+// into it from an instance of another periodic rate; an algebraic loop, a
+// line between two instances of its loop group.
+void Picture::findFaultyLines() {
+    const size_t n = blocks().size();
+    struct Line {
+        std::string id;
+        size_t from, to;
+    };
+    std::vector<Line> lines;
+    forEachLine([&](const std::string& id, size_t from, int, size_t to, int) { lines.push_back({id, from, to}); });
+    auto mark = [&](const Line& l, const std::string& what, Severity severity) {
+        Fault& f = faults_[l.id];
+        f.what += (f.what.empty() ? "" : "; ") + what;
+        f.severity = std::max(f.severity, severity);
+    };
+    std::vector<std::vector<size_t>> next(n), in(n);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        next[lines[k].from].push_back(lines[k].to);
+        in[lines[k].to].push_back(k);
+    }
+    std::vector<size_t> group;
+    std::map<size_t, Severity> loops;  // loop group, worst diagnostic
+    std::set<std::pair<size_t, std::string>> done;
+    for (const auto& d : field(c_, "diagnostics")) {
+        const auto at = instanceOf(d);
+        const std::string id = text(field(d, "id"));
+        if (!at || !done.insert({*at, id}).second) continue;
+        const Severity severity = text(field(d, "severity")) == "error" ? Severity::Error : Severity::Warning;
+        if (id == "rateTransition" || id == "holdToFasterRate") {
+            const Rate to = rateOf(blocks()[*at]);
+            for (size_t k : in[*at]) {
+                const Rate from = rateOf(blocks()[lines[k].from]);
+                if (to.kind == Kind::Periodic && from.kind == Kind::Periodic && from.period != to.period) {
+                    mark(lines[k], "rate transition from " + kindLabel(from) + " to " + kindLabel(to), severity);
+                }
+            }
+        } else if (id == "algebraicLoop") {
+            if (group.empty()) group = loopGroups(next);
+            Severity& worst = loops[group[*at]];
+            worst = std::max(worst, severity);
+        }
+    }
+    for (const Line& l : lines) {
+        const auto loop = loops.find(group.empty() ? 0 : group[l.from]);
+        if (!group.empty() && group[l.to] == group[l.from] && loop != loops.end()) {
+            mark(l, "on an algebraic loop", loop->second);
+        }
+    }
+}
+
+std::string count(size_t n, const char* one, const char* many) {
+    std::string digits = std::to_string(n);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + " " + (n == 1 ? one : many);
+}
+
+void Picture::choosePart(const std::string& part) {
+    const size_t n = blocks().size();
+    size_t lines = 0, ports = 0;
+    std::string what, left;
+    if (part.empty()) {
+        forEachLine([&](const std::string&, size_t, int, size_t, int) { ++lines; });
+        drawn_.assign(n, 1);
+    } else if (const auto at = instanceNamed(part)) {
+        // Everything its lines and task calls join it to.
+        std::vector<Arrow> joins;
+        forEachLine([&](const std::string&, size_t from, int, size_t to, int) { joins.push_back({from, to}); });
+        forEachCall([&](const std::string&, size_t task, int, size_t to) { joins.push_back({task, to}); });
+        const std::vector<size_t> firstOf = partsOf(n, joins);
+        drawn_.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) drawn_[i] = firstOf[i] == firstOf[*at];
+        forEachLine([&](const std::string&, size_t, int, size_t, int) { ++lines; });
+        what = "the part of " + part + ", the instances its lines and task calls join it to";
+    } else {
+        // A subsystem of a saved model: the instances named under it.
+        const std::string prefix = part + "/";
+        drawn_.assign(n, 0);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < n; ++i) {
+            const std::string name = text(field(blocks()[i], "name"));
+            // "A//B" is one name holding a "/", not B inside A.
+            drawn_[i] = name.compare(0, prefix.size(), prefix) == 0 && name.compare(prefix.size(), 1, "/") != 0;
+            names.push_back(name);
+            for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+                if (name.compare(slash, 2, "//") == 0) {
+                    ++slash;
+                } else {
+                    names.push_back(name.substr(0, slash));
+                }
+            }
+        }
+        if (std::find(drawn_.begin(), drawn_.end(), 1) == drawn_.end()) {
+            std::sort(names.begin(), names.end());
+            names.erase(std::unique(names.begin(), names.end()), names.end());
+            const std::string close = closestName(part, names);
+            throw std::runtime_error("--picture-part \"" + part + "\" is neither an instance nor a subsystem of " +
+                                     text(field(c_, "model")) + (close.empty() ? "" : "; did you mean \"" + close + "\"?"));
+        }
+        size_t outside = 0;
+        std::vector<char> inside = drawn_;
+        drawn_.clear();
+        forEachLine([&](const std::string&, size_t from, int, size_t to, int) {
+            if (inside[from] && inside[to]) ++lines;
+            else if (inside[from] || inside[to]) ++outside;
+        });
+        drawn_ = std::move(inside);
+        what = "subsystem " + part;
+        if (outside) left = "; " + count(outside, "line", "lines") + " to or from instances outside it not drawn";
+    }
+    size_t instances = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!drawn_[i]) continue;
+        ++instances;
+        ports += field(blocks()[i], "inputs").size() + field(blocks()[i], "outputs").size();
+    }
+    simplified_ = instances > kGraphvizInstances || lines > kGraphvizLines || ports > kGraphvizPorts;
+    if (!what.empty()) notice_ = "Drawn: " + what + " (" + count(instances, "instance", "instances") + ")" + left + ".";
+    if (simplified_) {
+        notice_ += std::string(notice_.empty() ? "" : " ") + "Simplified: " + count(instances, "instance", "instances") +
+                   ", " + count(lines, "line", "lines") + " and " + count(ports, "port", "ports") +
+                   " are more than Graphviz lays out in good time (" + count(kGraphvizInstances, "instance", "instances") +
+                   ", " + count(kGraphvizLines, "line", "lines") + ", " + count(kGraphvizPorts, "port", "ports") +
+                   "), so each group of joined instances is laid out in columns along its lines, a long one folded "
+                   "into rows, the groups in rows; lines are plain curves that may cross boxes. "
+                   "--picture-part NAME draws the part of one instance.";
     }
 }
 
@@ -323,7 +632,9 @@ std::string Picture::nodeDot(size_t i) const {
     const json& ins = field(b, "inputs");
     const json& outs = field(b, "outputs");
     std::string label = R"(<TABLE BORDER="0" CELLBORDER="0" CELLSPACING="0" CELLPADDING="2">)";
-    label += R"(<TR><TD COLSPAN="2"><B>)" + graphvizText(text(field(b, "name"))) + "</B></TD></TR>";
+    const int nameWidth = static_cast<int>(std::ceil(textWidth(text(field(b, "name")), 10, true))) + 6;
+    label += R"(<TR><TD COLSPAN="2" WIDTH=")" + std::to_string(nameWidth) + R"("><B>)" +
+             graphvizText(text(field(b, "name"))) + "</B></TD></TR>";
     label +=
         R"(<TR><TD COLSPAN="2"><FONT POINT-SIZE="8">)" + graphvizText(kindOf(b)) + "</FONT></TD></TR>";
     const size_t rows = std::max(ins.size(), outs.size());
@@ -362,47 +673,44 @@ std::string Picture::dot() const {
     // its time: a branched line is labelled once, and a big model has its
     // labels placed after the layout (xlabel) and fewer crossing-reduction
     // passes, which keeps 1,000 instances well under a second.
-    const bool big = b.size() > 200;
+    const size_t shown = static_cast<size_t>(std::count(drawn_.begin(), drawn_.end(), 1));
+    const bool big = shown > 200;
     std::string g = "digraph model {\n";
     g += "  graph [rankdir=LR fontname=\"Helvetica\" nodesep=0.2 ranksep=0.4";
     g += big ? " mclimit=0.1 nslimit=1 nslimit1=1 searchsize=10" : "";
+    if (!notice_.empty()) g += " labelloc=t labeljust=l fontsize=12 label=<" + graphvizText(notice_) + ">";
     g += "];\n";
     g += "  node [shape=box style=filled margin=0.04 fontname=\"Helvetica\" fontsize=10];\n";
     g += "  edge [fontname=\"Helvetica\" fontsize=8 arrowsize=0.6];\n";
-    for (size_t i = 0; i < b.size(); ++i) g += nodeDot(i);
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (drawn_[i]) g += nodeDot(i);
+    }
     std::set<std::pair<size_t, int>> labelled;
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        const json& outs = field(b[from], "outputs");
-        const auto p =
-            std::find_if(outs.begin(), outs.end(), [&](const json& o) { return field(o, "port") == fromPort; });
-        const bool known = p != outs.end();
-        const bool ok = known && settled(*p);
+        const json* p = outputPort(b[from], fromPort);
+        const bool ok = p && settled(*p);
+        const bool differ = !conflict(from, fromPort, to, toPort).empty();
         g += "  " + nodeId(from) + ":o" + std::to_string(fromPort) + ":e -> " + nodeId(to) + ":i" +
-             std::to_string(toPort) + ":w [id=\"" + id + "\" class=\"line" + (ok ? "" : " unsettled") + "\"" +
-             (ok ? "" : " style=dashed");
-        if (labelled.insert({from, fromPort}).second) {
-            g += std::string(big ? " xlabel=<" : " label=<") + graphvizText(known ? valueText(*p) : "?") + ">";
+             std::to_string(toPort) + ":w [id=\"" + id + "\" class=\"line" + (ok ? "" : " unsettled") +
+             (differ ? " conflict" : "") + (faultColour(id) ? " fault" : "") + "\"" + (ok ? "" : " style=dashed");
+        if (faultColour(id) && !differ) g += std::string(" color=\"") + faultColour(id) + "\" penwidth=2";
+        if (differ) {
+            // Labelled on its own with both ends; the output's label is left
+            // to the line's other branches.
+            g += std::string(" color=\"") + kErrorColour + "\" penwidth=2 fontcolor=\"" + kErrorColour + "\"" +
+                 (big ? " xlabel=<" : " label=<") +
+                 graphvizText(valueText(*p) + " \u2260 " + valueText(*portOf(b[to], "inputs", toPort))) + ">";
+        } else if (labelled.insert({from, fromPort}).second) {
+            g += std::string(big ? " xlabel=<" : " label=<") + graphvizText(p ? valueText(*p) : "?") + ">";
         }
         g += "];\n";
     });
     // A task's function-call output runs the blocks that name it.
-    size_t k = 0;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (!b[i].contains("runs")) continue;
-        std::string from = nodeId(i);
-        for (const auto& o : field(b[i], "outputs")) {
-            if (field(o, "typeId") == 9) {
-                from += ":o" + std::to_string(field(o, "port").get<int>()) + ":e";
-                break;
-            }
-        }
-        for (const auto& name : field(b[i], "runs")) {
-            const auto to = instanceNamed(text(name));
-            if (!to) continue;
-            g += "  " + from + " -> " + nodeId(*to) + " [id=\"f" + std::to_string(k++) +
-                 "\" class=\"call\" style=dashed arrowhead=vee color=\"" + kTaskLineColour + "\"];\n";
-        }
-    }
+    forEachCall([&](const std::string& id, size_t task, int port, size_t to) {
+        const std::string from = nodeId(task) + (port < 0 ? "" : ":o" + std::to_string(port) + ":e");
+        g += "  " + from + " -> " + nodeId(to) + " [id=\"" + id + "\" class=\"call\" style=dashed arrowhead=vee color=\"" +
+             kTaskLineColour + "\"];\n";
+    });
     g += "}\n";
     return g;
 }
@@ -424,14 +732,180 @@ std::string Picture::hoverText(size_t i) const {
     return t;
 }
 
+std::string Picture::lineHover(const std::string& id, size_t from, int fromPort, size_t to, int toPort) const {
+    const std::string differ = conflict(from, fromPort, to, toPort);
+    const auto fault = faults_.find(id);
+    return text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort + firstPort()) + " -> " +
+           text(field(blocks()[to], "name")) + ":" + std::to_string(toPort + firstPort()) +
+           (differ.empty() ? "" : ": " + differ) + (fault == faults_.end() ? "" : ": " + fault->second.what);
+}
+
+std::string Picture::callHover(size_t task, size_t to) const {
+    return text(field(blocks()[task], "name")) + " runs " + text(field(blocks()[to], "name"));
+}
+
 std::map<std::string, std::string> Picture::hoverTexts() const {
-    std::map<std::string, std::string> texts;
-    for (size_t i = 0; i < blocks().size(); ++i) texts[nodeId(i)] = hoverText(i);
+    std::map<std::string, std::string> texts{{"graph0", text(field(c_, "model"))}};
+    for (size_t i = 0; i < blocks().size(); ++i) {
+        if (drawn_[i]) texts[nodeId(i)] = hoverText(i);
+    }
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
-        texts[id] = text(field(blocks()[from], "name")) + ":" + std::to_string(fromPort) + " -> " +
-                    text(field(blocks()[to], "name")) + ":" + std::to_string(toPort);
+        texts[id] = lineHover(id, from, fromPort, to, toPort);
     });
+    forEachCall([&](const std::string& id, size_t task, int, size_t to) { texts[id] = callHover(task, to); });
     return texts;
+}
+
+// ---- the layered picture of a big model ----------------------------------
+
+
+constexpr double kNameRow = 14, kKindRow = 11, kPortRow = 13, kPad = 4;
+
+std::string portText(const json& port, int base) {
+    return std::to_string(field(port, "port").get<int>() + base) + (settled(port) ? "" : "?");
+}
+
+Box boxOf(const json& b, int base) {
+    const json& ins = field(b, "inputs");
+    const json& outs = field(b, "outputs");
+    double in = 0, out = 0;
+    for (const auto& p : ins) in = std::max(in, textWidth(portText(p, base), 10, false));
+    for (const auto& p : outs) out = std::max(out, textWidth(portText(p, base), 10, false));
+    const double width = std::max({textWidth(text(field(b, "name")), 10, true), textWidth(kindOf(b), 8, false),
+                                   in + out + 12});
+    const size_t rows = std::max(ins.size(), outs.size());
+    return {width + 2 * kPad, kNameRow + kKindRow + static_cast<double>(rows) * kPortRow + 2 * kPad};
+}
+
+// The row of a port on its side of the box, from the top.
+double portY(const json& ports, int port) {
+    for (size_t r = 0; r < ports.size(); ++r) {
+        if (field(ports[r], "port") == port) return kPad + kNameRow + kKindRow + (static_cast<double>(r) + 0.5) * kPortRow;
+    }
+    return kPad + kNameRow / 2;
+}
+
+std::string Picture::layeredSvg() const {
+    const json& b = blocks();
+    constexpr double kMargin = 8, kNoticeRow = 20;
+    std::vector<size_t> shown, slotOf(b.size());
+    std::vector<Box> boxes;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!drawn_[i]) continue;
+        slotOf[i] = shown.size();
+        shown.push_back(i);
+        boxes.push_back(boxOf(b[i], firstPort()));
+    }
+    std::vector<Arrow> arrows;
+    forEachLine([&](const std::string&, size_t from, int, size_t to, int) { arrows.push_back({slotOf[from], slotOf[to]}); });
+    forEachCall([&](const std::string&, size_t task, int, size_t to) { arrows.push_back({slotOf[task], slotOf[to]}); });
+    const Placement at = placeInLayers(boxes, arrows);
+    // The notice in lines of about the width of the diagram, at least 100
+    // characters.
+    std::vector<std::string> noticeLines{""};
+    const size_t perLine = std::max<size_t>(100, static_cast<size_t>(at.width / 7));
+    for (size_t from = 0; from < notice_.size();) {
+        size_t to = std::min(notice_.find(' ', from), notice_.size());
+        if (!noticeLines.back().empty() && noticeLines.back().size() + (to - from) >= perLine) noticeLines.emplace_back();
+        noticeLines.back() += (noticeLines.back().empty() ? "" : " ") + notice_.substr(from, to - from);
+        from = to + 1;
+    }
+    const double top = kMargin + kNoticeRow * static_cast<double>(noticeLines.size());
+    auto x = [&](size_t i) { return kMargin + at.x[slotOf[i]]; };
+    auto y = [&](size_t i) { return top + at.y[slotOf[i]]; };
+    double width = at.width;
+    for (const std::string& line : noticeLines) width = std::max(width, textWidth(line, 12, false));
+    width += 2 * kMargin;
+    const double height = top + at.height + kMargin;
+
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n";
+    svg += "<svg width=\"" + number(width) + "pt\" height=\"" + number(height) + "pt\" viewBox=\"0 0 " +
+           number(width) + " " + number(height) +
+           "\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n";
+    svg += "<g id=\"graph0\" class=\"graph\" font-family=\"Helvetica,Arial,sans-serif\">\n";
+    svg += "<text class=\"notice\" font-size=\"12\">";
+    for (size_t k = 0; k < noticeLines.size(); ++k) {
+        svg += "<tspan x=\"" + number(kMargin) + "\" y=\"" + number(kMargin + 12 + kNoticeRow * static_cast<double>(k)) +
+               "\">" + escape(noticeLines[k]) + "</tspan>";
+    }
+    svg += "</text>\n";
+    // Lines first, so that boxes are drawn over them.
+    std::set<std::pair<size_t, int>> labelled;
+    auto curve = [](double x1, double y1, double x2, double y2) {
+        const double bend = std::max(30.0, std::abs(x2 - x1) / 3);
+        return "M" + number(x1) + "," + number(y1) + " C" + number(x1 + bend) + "," + number(y1) + " " +
+               number(x2 - bend) + "," + number(y2) + " " + number(x2) + "," + number(y2);
+    };
+    auto head = [](double x2, double y2) {
+        return "<polygon points=\"" + number(x2) + "," + number(y2) + " " + number(x2 - 6) + "," + number(y2 - 3) + " " +
+               number(x2 - 6) + "," + number(y2 + 3) + "\"";
+    };
+    forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
+        const json* p = outputPort(b[from], fromPort);
+        const bool ok = p && settled(*p);
+        const double x1 = x(from) + boxes[slotOf[from]].width, y1 = y(from) + portY(field(b[from], "outputs"), fromPort);
+        const double x2 = x(to), y2 = y(to) + portY(field(b[to], "inputs"), toPort);
+        const bool differ = !conflict(from, fromPort, to, toPort).empty();
+        const char* fault = faultColour(id);
+        const std::string colour = differ ? kErrorColour : fault ? fault : "black";
+        svg += "<g id=\"" + id + "\" class=\"edge line" + (ok ? "" : " unsettled") + (differ ? " conflict" : "") +
+               (fault ? " fault" : "") +
+               "\"><title>" + escape(lineHover(id, from, fromPort, to, toPort)) + "</title>\n<path fill=\"none\" stroke=\"" +
+               colour + "\"" + (differ || fault ? " stroke-width=\"2\"" : "") + (ok ? "" : " stroke-dasharray=\"5,2\"") +
+               " d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) + " fill=\"" + colour + "\" stroke=\"" +
+               colour + "\"/>\n";
+        if (differ) {
+            const std::string held = "\u2260 " + valueText(*portOf(b[to], "inputs", toPort));
+            svg += "<text text-anchor=\"end\" x=\"" + number(x2 - 8) + "\" y=\"" + number(y2 + 10) +
+                   "\" font-size=\"8\" fill=\"" + kErrorColour + "\">" + escape(held) + "</text>\n";
+        }
+        if (labelled.insert({from, fromPort}).second) {
+            svg += "<text x=\"" + number(x1 + 3) + "\" y=\"" + number(y1 - 3) + "\" font-size=\"8\">" +
+                   escape(p ? valueText(*p) : "?") + "</text>\n";
+        }
+        svg += "</g>\n";
+    });
+    forEachCall([&](const std::string& id, size_t task, int port, size_t to) {
+        const double x1 = x(task) + boxes[slotOf[task]].width, y1 = y(task) + portY(field(b[task], "outputs"), port);
+        const double x2 = x(to), y2 = y(to) + boxes[slotOf[to]].height / 2;
+        svg += "<g id=\"" + id + "\" class=\"edge call\"><title>" + escape(callHover(task, to)) + "</title>\n<path fill=\"none\" stroke=\"" + kTaskLineColour +
+               "\" stroke-dasharray=\"5,2\" d=\"" + curve(x1, y1, x2, y2) + "\"/>\n" + head(x2, y2) + " fill=\"" +
+               kTaskLineColour + "\"/>\n</g>\n";
+    });
+    for (size_t i : shown) {
+        const Box& box = boxes[slotOf[i]];
+        const double left = x(i), up = y(i), mid = left + box.width / 2;
+        std::string classes = "node instance", stroke = "black\" stroke-width=\"1";
+        if (severity_[i] == Severity::Error) {
+            classes += " error";
+            stroke = std::string(kErrorColour) + "\" stroke-width=\"3";
+        } else if (severity_[i] == Severity::Warning) {
+            classes += " warning";
+            stroke = std::string(kWarningColour) + "\" stroke-width=\"3";
+        }
+        const bool platform = b[i].contains("type");
+        svg += "<g id=\"" + nodeId(i) + "\" class=\"" + classes + "\"><title>" + escape(hoverText(i)) + "</title>\n";
+        svg += "<rect x=\"" + number(left) + "\" y=\"" + number(up) + "\" width=\"" + number(box.width) +
+               "\" height=\"" + number(box.height) + "\"" + (platform ? " rx=\"6\" fill=\"none\"" : " fill=\"" + legendOf(i).colour + "\"") +
+               " stroke=\"" + stroke + "\"" +
+               (legendOf(i).rate.kind == Kind::Unsettled ? " stroke-dasharray=\"5,2\"" : "") + "/>\n";
+        svg += "<text text-anchor=\"middle\" x=\"" + number(mid) + "\" y=\"" + number(up + kPad + 10) +
+               "\" font-weight=\"bold\" font-size=\"10\">" + escape(text(field(b[i], "name"))) + "</text>\n";
+        svg += "<text text-anchor=\"middle\" x=\"" + number(mid) + "\" y=\"" + number(up + kPad + kNameRow + 8) +
+               "\" font-size=\"8\">" + escape(kindOf(b[i])) + "</text>\n";
+        for (const char* side : {"inputs", "outputs"}) {
+            const bool input = side[0] == 'i';
+            for (const auto& p : field(b[i], side)) {
+                const double py = up + portY(field(b[i], side), field(p, "port").get<int>()) + 3.5;
+                svg += "<text" + std::string(input ? "" : " text-anchor=\"end\"") + " x=\"" +
+                       number(input ? left + kPad : left + box.width - kPad) + "\" y=\"" + number(py) +
+                       "\" font-size=\"10\"" + (settled(p) ? "" : std::string(" fill=\"") + kErrorColour + "\"") + ">" +
+                       portText(p, firstPort()) + "</text>\n";
+            }
+        }
+        svg += "</g>\n";
+    }
+    return svg + "</g>\n</svg>\n";
 }
 
 // Graphviz titles each node and line with its own name (n3, n0:o1->n3:i0);
@@ -469,7 +943,7 @@ constexpr const char* kStyle = R"(
 body { font-family: Helvetica, Arial, sans-serif; margin: 1em 2em; color: #222; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; } h3 { font-size: 1em; margin-bottom: 0.3em; }
 .status.errors { color: #D00000; } .status.clean { color: #117733; }
-#diagram { overflow: auto; max-height: 85vh; border: 1px solid #CCC; }
+#diagram { border: 1px solid #CCC; }
 #diagram g.node { cursor: pointer; }
 #diagram g.node.highlight { filter: drop-shadow(0 0 5px #0072B2) drop-shadow(0 0 5px #0072B2); }
 #legend { list-style: none; padding: 0; display: flex; flex-wrap: wrap; gap: 0.5em 1.5em; }
@@ -532,6 +1006,20 @@ std::string legendHtml(const Picture& pic) {
          "\"></span>error</li>\n";
     h += std::string("<li class=\"legend-frame\"><span class=\"swatch frame\" style=\"border-color:") + kWarningColour +
          "\"></span>warning</li>\n";
+    if (pic.hasConflicts()) {
+        h += std::string("<li class=\"legend-conflict\"><span class=\"swatch\" style=\"border:none;border-top:3px solid ") +
+             kErrorColour + ";height:0\"></span>a line whose ends differ in type or size: the output's "
+             "value &ne; the input's</li>\n";
+    }
+    if (pic.hasFaults()) {
+        h += std::string("<li class=\"legend-fault\"><span class=\"swatch\" style=\"border:none;border-top:3px solid ") +
+             kWarningColour + ";height:0\"></span>a line a check found fault with (a rate transition, an algebraic "
+             "loop), in the colour of its diagnostic</li>\n";
+    }
+    if (pic.hasCalls()) {
+        h += std::string("<li class=\"legend-call\"><span class=\"swatch\" style=\"border:none;border-top:2px dashed ") +
+             kTaskLineColour + ";height:0\"></span>a task runs the instance (function call)</li>\n";
+    }
     return h + "</ul>\n";
 }
 
@@ -594,9 +1082,11 @@ std::string instanceHtml(const Picture& pic, size_t i) {
 
 // Each text of the diagram is isolated, as user text is in the page.
 std::string svgOf(const Picture& pic) {
-    std::string svg = retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts());
+    std::string svg = pic.simplified() ? pic.layeredSvg() : retitle(unmark(layoutSvg(pic.dot())), pic.hoverTexts());
     const size_t open = svg.find("<svg"), end = open == std::string::npos ? open : svg.find('>', open);
-    if (end != std::string::npos) svg.insert(end + 1, "\n<style>text { unicode-bidi: isolate; }</style>");
+    if (end != std::string::npos) {
+        svg.insert(end + 1, std::string("\n<style>text { unicode-bidi: isolate; font-family: ") + kFonts + "; }</style>");
+    }
     return svg;
 }
 
@@ -615,7 +1105,9 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
          std::to_string(field(c, "blocks").size()) + " instances, " + field(c, "lines").dump() +
          " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" + status + "</span></p>\n";
     h += "<h2>Rates</h2>\n" + legendHtml(pic);
-    h += "<h2>Diagram</h2>\n<div id=\"diagram\">\n" + svg + "</div>\n";
+    h += "<h2>Diagram</h2>\n";
+    if (!pic.notice().empty()) h += "<p class=\"notice\">" + isolated(pic.notice()) + "</p>\n";
+    h += "<div id=\"diagram\">\n" + svg + "</div>\n";
     h += "<h2>Diagnostics</h2>\n" + diagnosticsHtml(pic, c);
     h += "<h2>Instances</h2>\n";
     for (size_t i = 0; i < pic.blocks().size(); ++i) h += instanceHtml(pic, i);
@@ -627,12 +1119,12 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
 
 bool picturesAvailable() { return layoutAvailable(); }
 
-std::string diagramDot(const json& compiled) { return Picture(compiled).dot(); }
+std::string diagramDot(const json& compiled, const std::string& part) { return Picture(compiled, part).dot(); }
 
-std::string diagramSvg(const json& compiled) { return svgOf(Picture(compiled)); }
+std::string diagramSvg(const json& compiled, const std::string& part) { return svgOf(Picture(compiled, part)); }
 
-std::string htmlReport(const json& compiled) {
-    const Picture pic(compiled);
+std::string htmlReport(const json& compiled, const std::string& part) {
+    const Picture pic(compiled, part);
     return htmlPage(pic, compiled, svgOf(pic));
 }
 
@@ -645,12 +1137,12 @@ bool writePictures(const json& compiled, const PictureFiles& files, std::ostream
         return static_cast<bool>(out);
     };
     try {
-        const Picture pic(compiled);
+        const Picture pic(compiled, files.part);
         const std::string svg = svgOf(pic);
         if (!files.svg.empty() && !write(files.svg, svg)) return false;
         if (!files.html.empty() && !write(files.html, htmlPage(pic, compiled, svg))) return false;
     } catch (const std::exception& e) {
-        err << "zevk: " << e.what() << "\n";
+        err << "zevk: " << host::printableText(e.what()) << "\n";
         return false;
     }
     return true;

@@ -1,0 +1,159 @@
+// The picture of a compiled model beyond what the browser test sees: the
+// layered placement of big models, the notice that says what was drawn
+// otherwise, and one part of a model drawn alone.
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "tests/compiled.h"
+#include "tests/support.h"
+#include "tools/zevk/report/layers.h"
+#include "tools/zevk/report/picture.h"
+
+namespace zevk::test {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// n comparators, each feeding the next (names c0, c1, ...), and a lone
+// configuration block "cfg" joined to nothing.
+json chain(int n, const std::string& prefix = "c") {
+    std::string blocks = R"({"name": "cfg", "block": "ZEVK_Lcd_Config"})", lines;
+    for (int k = 0; k < n; ++k) {
+        blocks += R"(, {"name": ")" + prefix + std::to_string(k) +
+                  R"(", "block": "ZEVK_ACC_QORx", "params": ["[-7]", "[7]", "[1]", "[1]", "{}", "1e-3", "0"]})";
+        if (k) {
+            lines += std::string(k > 1 ? ", " : "") + R"({"from": ")" + prefix + std::to_string(k - 1) + R"(:0", "to": ")" +
+                     prefix + std::to_string(k) + R"(:0"})";
+        }
+    }
+    return compileWithTestBlocks(
+        cli::parseModel(R"({"name": "m", "blocks": [)" + blocks + R"(], "lines": [)" + lines + "]}", "m.json"));
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// chain(4) as a saved model's instances are named: c0 in "ctl//x" (a "/"
+// in the subsystem's name), c1 and c2 in "ctl", c3 at the top.
+json inSubsystems(const json& c) {
+    std::string text = c.dump();
+    for (const auto& [from, to] : {std::pair{"c0", "ctl//x/in"}, {"c1", "ctl/c1"}, {"c2", "ctl/c2"}}) {
+        text = replaced(replaced(text, std::string("\"") + from + "\"", std::string("\"") + to + "\""),
+                        std::string("\"") + from + ":", std::string("\"") + to + ":");
+        text = replaced(text, std::string("\"m/") + from + "\"", std::string("\"m/") + to + "\"");
+    }
+    return json::parse(text);
+}
+
+bool overlap(const cli::Placement& p, const std::vector<cli::Box>& b, size_t i, size_t j) {
+    return p.x[i] < p.x[j] + b[j].width && p.x[j] < p.x[i] + b[i].width && p.y[i] < p.y[j] + b[j].height &&
+           p.y[j] < p.y[i] + b[i].height;
+}
+
+TEST(LayeredPlacement, PlacesEveryBoxApartWithLoopsAndLongChains) {
+    // A loop of three with a line into it, a box that feeds itself, a chain
+    // of 60 and a lone box.
+    std::vector<cli::Box> boxes(66, cli::Box{40, 20});
+    boxes[2] = {90, 55};
+    std::vector<cli::Arrow> arrows{{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 4}};
+    for (size_t k = 5; k + 1 < 65; ++k) arrows.push_back({k, k + 1});
+    const cli::Placement p = cli::placeInLayers(boxes, arrows);
+    EXPECT_EQ(p.parts, 4u);
+    EXPECT_EQ(p.folded, 1u);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_LE(p.x[i] + boxes[i].width, p.width) << i;
+        EXPECT_LE(p.y[i] + boxes[i].height, p.height) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(p, boxes, i, j)) << i << " and " << j;
+    }
+    // Along the lines, left to right: the loop is entered from the box
+    // that feeds it, and the chain runs on within a row of columns.
+    EXPECT_LT(p.x[3], p.x[0]);
+    EXPECT_LT(p.x[0], p.x[1]);
+    EXPECT_LT(p.x[1], p.x[2]);
+    EXPECT_LT(p.x[5], p.x[6]);
+    EXPECT_GT(p.y[64], p.y[5]);  // folded below
+
+    const cli::Placement none = cli::placeInLayers({}, {});
+    EXPECT_EQ(none.parts, 0u);
+    EXPECT_EQ(none.width, 0);
+}
+
+TEST(Picture, ABigModelIsLaidOutInLayersAndSaysSo) {
+    const json c = chain(static_cast<int>(cli::kGraphvizInstances) + 20);
+    const std::string svg = cli::diagramSvg(c);
+    EXPECT_NE(svg.find("Simplified: 1,021 instances, 1,019 lines and 2,040 ports are more than Graphviz"),
+              std::string::npos)
+        << svg.substr(0, 2000);
+    // Every instance and every line, with the ids the page links to and the
+    // hover texts Graphviz's pictures have.
+    EXPECT_EQ(occurrences(svg, "class=\"node instance"), c["blocks"].size());
+    EXPECT_EQ(occurrences(svg, "class=\"edge line"), 1019u);
+    EXPECT_NE(svg.find("<g id=\"n1\" class=\"node instance"), std::string::npos);
+    EXPECT_NE(svg.find("<title>c0:0 -&gt; c1:0</title>"), std::string::npos);
+    EXPECT_NE(svg.find("<title>c1 (ZEVK_ACC_QORx)\nsample time"), std::string::npos);
+    EXPECT_EQ(svg.find("\\N"), std::string::npos);
+    EXPECT_NE(svg.find(">uint32</text>"), std::string::npos);
+
+    const std::string page = cli::htmlReport(c);
+    EXPECT_NE(page.find("<p class=\"notice\"><bdi>Simplified: 1,021 instances"), std::string::npos);
+}
+
+TEST(Picture, OnePartOfAModelDrawnAlone) {
+    if (!cli::picturesAvailable()) GTEST_SKIP() << "this build has no Graphviz";
+    // The part of an instance is what lines join it to: not the lone block.
+    const json c = chain(1500);
+    const std::string dot = cli::diagramDot(c, "c7");
+    EXPECT_NE(dot.find("<B>c1499</B>"), std::string::npos);
+    EXPECT_EQ(dot.find("<B>cfg</B>"), std::string::npos);
+    EXPECT_NE(dot.find("<B>c7</B>"), std::string::npos);
+    EXPECT_NE(dot.find("Drawn: the part of c7, the instances its lines and task calls join it to (1,500 instances)."),
+              std::string::npos);
+    EXPECT_NE(cli::diagramSvg(c, "c7").find("Simplified: 1,500 instances"), std::string::npos);
+
+    const std::string alone = cli::diagramSvg(c, "cfg");
+    EXPECT_EQ(occurrences(alone, "class=\"node instance"), 1u);
+    EXPECT_EQ(alone.find("Simplified"), std::string::npos);
+    EXPECT_NE(alone.find("Drawn: the part of cfg"), std::string::npos);
+
+    // A subsystem: the instances named under it; lines across its edge are
+    // counted, not drawn. A name written with "//" holds a "/" of its own.
+    const json s = inSubsystems(chain(4));
+    const std::string sub = cli::diagramSvg(s, "ctl");
+    EXPECT_EQ(occurrences(sub, "class=\"node instance"), 2u);
+    EXPECT_EQ(occurrences(sub, "class=\"edge line"), 1u);
+    EXPECT_NE(sub.find("Drawn: subsystem ctl (2 instances); 2 lines to or from instances outside it not drawn."),
+              std::string::npos);
+    EXPECT_EQ(occurrences(cli::diagramSvg(s, "ctl//x"), "class=\"node instance"), 1u);
+}
+
+TEST(Picture, APartThatIsNotInTheModelIsRefusedWithTheClosestName) {
+    const json c = inSubsystems(chain(4));
+    struct Case {
+        const char* part;
+        const char* said;
+    } cases[] = {
+        {"ctl/c11", R"(--picture-part "ctl/c11" is neither an instance nor a subsystem of m; did you mean "ctl/c1"?)"},
+        {"ctll", R"(--picture-part "ctll" is neither an instance nor a subsystem of m; did you mean "ctl"?)"},
+        {"zzzzzzzzzzzz", R"(--picture-part "zzzzzzzzzzzz" is neither an instance nor a subsystem of m)"},
+    };
+    for (const Case& k : cases) {
+        try {
+            cli::diagramDot(c, k.part);
+            ADD_FAILURE() << k.part << " was drawn";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), k.said);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zevk::test
