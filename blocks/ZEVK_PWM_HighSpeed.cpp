@@ -7,6 +7,7 @@
 #include "engine/port_codes.h"
 #include "glue/block.h"
 #include "glue/params.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace {
@@ -50,11 +51,11 @@ void declareTriggerWork(SimStruct* S) {
         char* slot = names + static_cast<size_t>(i) * kNameSlot;
         const unsigned number = static_cast<unsigned>(i) + 1u;
         if (width == 1.0) {
-            snprintf(slot, kNameSlot, "Trig%uIdx", number);
+            snprintf(slot, kNameSlot, kTriggerIndexFormat, number);
         } else if (width > 1.0) {
-            snprintf(slot, kNameSlot, "Trig%uList", number);
+            snprintf(slot, kNameSlot, kTriggerListFormat, number);
         } else {
-            snprintf(slot, kNameSlot, "ZEVK_undefined%u", number);
+            snprintf(slot, kNameSlot, kUndefinedWorkFormat, number);
         }
         ssSetDWorkName(S, i, slot);
     }

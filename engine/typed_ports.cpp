@@ -13,8 +13,6 @@ namespace {
 // A width list shorter than its code list leaves the rest dynamically sized.
 constexpr double kMissingWidth = -1.0;
 
-const char kUnknownCode[] = "Error: Datatye not recognized\n";
-
 // A set of data type ids, a bit each.
 template <typename... Ids>
 constexpr uint32_t typeSet(Ids... ids) {
@@ -120,7 +118,7 @@ void typedPortSetDefaultDataTypes(SimStruct* S, RuleSet rules) {
         if (rule) {
             ssSetInputPortDataType(S, i, rule->byDefault);
         } else {
-            mexPrintf(kUnknownCode);
+            mexPrintf(kUnknownTypeCodeText);
         }
     }
 }

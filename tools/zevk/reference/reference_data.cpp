@@ -193,8 +193,9 @@ std::vector<Block> makeBlocks() {
           {"trigger_types", "Data type id of each trigger work vector; one work vector per entry.",
            "A data type id, used as given.", "[7 5]"},
           {"trigger_widths", "Width of each trigger work vector, one entry per trigger data type id.",
-           "1 names the work vector TrigNIdx, more than 1 TrigNList (N counts from 1); other values give "
-           "ZEVK_undefinedN.",
+           "1 names the work vector " ZEVK_TRIGGER_PREFIX "N" ZEVK_TRIGGER_INDEX_SUFFIX ", more than 1 "
+           ZEVK_TRIGGER_PREFIX "N" ZEVK_TRIGGER_LIST_SUFFIX " (N counts from 1); other values give "
+           ZEVK_UNDEFINED_WORK_PREFIX "N.",
            "[1 4]"},
           {"options", "Option bits: extra boolean ports.", kOptions.values, "0"}},
          false,
