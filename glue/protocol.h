@@ -221,6 +221,28 @@ inline constexpr TraceOpRow kTraceOps[] = {
 
 inline constexpr size_t kNumTraceOps = sizeof kTraceOps / sizeof kTraceOps[0];
 
+// A row's subject agrees with its name: the port operations, and only they,
+// are ssSet or ssGet followed by InputPort or OutputPort.
+inline constexpr bool namesItsSubject(const TraceOpRow& row) {
+    auto follows = [](const char* text, const char* word) {
+        for (; *word; ++text, ++word) {
+            if (*text != *word) return false;
+        }
+        return true;
+    };
+    const char* n = row.name;
+    const bool accessor = follows(n, "ssSet") || follows(n, "ssGet");
+    const bool input = accessor && follows(n + 5, "InputPort");
+    const bool output = accessor && follows(n + 5, "OutputPort");
+    return row.subject == (input ? TraceSubject::InputPort : output ? TraceSubject::OutputPort : TraceSubject::Other);
+}
+static_assert([] {
+    for (const TraceOpRow& row : kTraceOps) {
+        if (!namesItsSubject(row)) return false;
+    }
+    return true;
+}());
+
 // The row of an id, or null for an id the protocol does not have.
 inline constexpr const TraceOpRow* findTraceOp(int32_t id) {
     return id >= 0 && static_cast<size_t>(id) < kNumTraceOps ? &kTraceOps[id] : nullptr;
