@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t kNumParams = 8;
 constexpr int32_t kOptimOpts = 2;
 constexpr int32_t kTriggerUsage = 1;
-constexpr uint32_t kOptions = 2;
 // A width the dialog did not list reads as open.
 constexpr double kMissingWidth = -1.0;
 // Room for "ZEVK_undefined" and any 32-bit number.
@@ -94,7 +93,7 @@ void mdlInitializeSizes(SimStruct* S) {
     if (!declareSide(S, engine::kOutputSide, 2, 4, bits.extraOutput)) return;
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, kOptions);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void mdlTerminate(SimStruct* S) { releaseNames(S); }

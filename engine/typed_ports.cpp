@@ -89,7 +89,7 @@ void typedPortListSizes(SimStruct* S, Variant variant, int32_t numParams) {
     if (!declareSide(S, variant, kOutputSide, outCodes, outWidths, names)) return;
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, 2);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void typedPortSetInputDataType(SimStruct* S, RuleSet rules, int32_t port, DTypeId proposed) {

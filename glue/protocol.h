@@ -303,6 +303,29 @@ inline constexpr const char* builtinTypeName(int id) {
     return id >= 0 && id <= SS_FCN_CALL ? kBuiltinTypeNames[id] : nullptr;
 }
 
+// ---- options words ------------------------------------------------------------------
+
+// The whole words the blocks declare with ssSetOptions; what each bit means
+// is the host's. Macros too, so that the block reference can quote them.
+#define ZEVK_PLAIN_OPTIONS 0x2
+#define ZEVK_PIN_OPTIONS 0x2001006
+#define ZEVK_CALL_OUTPUT_OPTIONS 0x20
+#define ZEVK_TASK_OPTIONS 0x10000022
+#define ZEVK_INTERRUPT_OPTIONS 0x62
+#define ZEVK_QUOTE_WORD(word) #word
+#define ZEVK_QUOTE(word) ZEVK_QUOTE_WORD(word)
+// The generic, UART and high-speed PWM blocks, and the fixed-layout ones
+// that read pins or capture.
+inline constexpr uint32_t kPlainOptions = ZEVK_PLAIN_OPTIONS;
+// The blocks that write a digital output, and the N-dimensional ones.
+inline constexpr uint32_t kPinOptions = ZEVK_PIN_OPTIONS;
+// ZEVK_C_function_Call once its dialog lists an output.
+inline constexpr uint32_t kCallOutputOptions = ZEVK_CALL_OUTPUT_OPTIONS;
+// The idle task, and an interrupt whose options_selector is 1.
+inline constexpr uint32_t kTaskOptions = ZEVK_TASK_OPTIONS;
+// An interrupt with any other options_selector.
+inline constexpr uint32_t kInterruptOptions = ZEVK_INTERRUPT_OPTIONS;
+
 // ---- the sizes block --------------------------------------------------------------
 
 struct SizesEntry {
