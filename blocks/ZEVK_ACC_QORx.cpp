@@ -1,4 +1,4 @@
 // ZEVK_ACC_QORx: ports from the dialog's typed lists; -1 and -7 inputs settle by propagation.
-#include "engine/generic_block.h"
+#include "blocks/families/generic.h"
 
-ZEVK_GENERIC_BLOCK(ZEVK_ACC_QORx, DynamicCode, 7, UnsignedRules, WithUpdate);
+ZEVK_GENERIC_BLOCK(ZEVK_ACC_QORx, SettlesUnsigned, WithUpdate);

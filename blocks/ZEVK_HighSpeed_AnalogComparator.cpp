@@ -1,4 +1,4 @@
 // ZEVK_HighSpeed_AnalogComparator: ports from the dialog's typed lists; no input is ever dynamically typed.
-#include "engine/generic_block.h"
+#include "blocks/families/generic.h"
 
-ZEVK_GENERIC_BLOCK(ZEVK_HighSpeed_AnalogComparator, FixedCode, 7, NoRules, NoUpdate);
+ZEVK_GENERIC_BLOCK(ZEVK_HighSpeed_AnalogComparator, FixedTypes, NoUpdate);

@@ -1,4 +1,4 @@
 // ZEVK_IC: input capture.
-#include "blocks/fixed_layout.h"
+#include "blocks/families/fixed_layout.h"
 
 ZEVK_FIXED_LAYOUT_BLOCK(ZEVK_IC, CaptureCompare);

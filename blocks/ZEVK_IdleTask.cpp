@@ -16,7 +16,7 @@ void mdlInitializeSizes(SimStruct* S) {
 
     ssSetTimeSource(S, 0);
     async_task::setTaskPriority(S, kIdlePriority);
-    ssSetOptions(S, async_task::kTaskOptions);
+    ssSetOptions(S, kTaskOptions);
 }
 
 }  // namespace

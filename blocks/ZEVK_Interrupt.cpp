@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int32_t kNumParams = 9;
-constexpr uint32_t kPlainOptions = 98;
 
 void mdlInitializeSizes(SimStruct* S) {
     if (!async_task::declareTaskPorts(S, kNumParams)) return;
@@ -31,7 +30,7 @@ void mdlInitializeSizes(SimStruct* S) {
     }
 
     async_task::setTaskPriority(S, truncToInt32(viewParam(S, 8).first(0.0) * -100.0));
-    ssSetOptions(S, viewParam(S, 5).first(0.0) == 1.0 ? async_task::kTaskOptions : kPlainOptions);
+    ssSetOptions(S, viewParam(S, 5).first(0.0) == 1.0 ? kTaskOptions : kInterruptOptions);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// ZEVK_Lcd_Output: N-dimensional port lists; options word 0x2001006.
-#include "engine/ndim_block.h"
+// ZEVK_Lcd_Output: N-dimensional port lists; the pin options word.
+#include "blocks/families/ndim.h"
 
-ZEVK_NDIM_BLOCK(ZEVK_Lcd_Output, 0x2001006u, 0x2001006u);
+ZEVK_NDIM_BLOCK(ZEVK_Lcd_Output, kPinOptions, kPinOptions);

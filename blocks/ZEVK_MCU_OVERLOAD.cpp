@@ -1,4 +1,4 @@
 // ZEVK_MCU_OVERLOAD: ports from the dialog's typed lists; no input is ever dynamically typed.
-#include "engine/generic_block.h"
+#include "blocks/families/generic.h"
 
-ZEVK_GENERIC_BLOCK(ZEVK_MCU_OVERLOAD, FixedCode, 7, NoRules, NoUpdate);
+ZEVK_GENERIC_BLOCK(ZEVK_MCU_OVERLOAD, FixedTypes, NoUpdate);

@@ -1,4 +1,4 @@
 // ZEVK_PGA: ports from the dialog's typed lists; no input is ever dynamically typed.
-#include "engine/generic_block.h"
+#include "blocks/families/generic.h"
 
-ZEVK_GENERIC_BLOCK(ZEVK_PGA, FixedCode, 7, NoRules, NoUpdate);
+ZEVK_GENERIC_BLOCK(ZEVK_PGA, FixedTypes, NoUpdate);

@@ -7,6 +7,7 @@
 #include "engine/port_codes.h"
 #include "glue/block.h"
 #include "glue/params.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr int32_t kNumParams = 8;
 constexpr int32_t kOptimOpts = 2;
 constexpr int32_t kTriggerUsage = 1;
-constexpr uint32_t kOptions = 2;
 // A width the dialog did not list reads as open.
 constexpr double kMissingWidth = -1.0;
 // Room for "ZEVK_undefined" and any 32-bit number.
@@ -50,11 +50,11 @@ void declareTriggerWork(SimStruct* S) {
         char* slot = names + static_cast<size_t>(i) * kNameSlot;
         const unsigned number = static_cast<unsigned>(i) + 1u;
         if (width == 1.0) {
-            snprintf(slot, kNameSlot, "Trig%uIdx", number);
+            snprintf(slot, kNameSlot, kTriggerIndexFormat, number);
         } else if (width > 1.0) {
-            snprintf(slot, kNameSlot, "Trig%uList", number);
+            snprintf(slot, kNameSlot, kTriggerListFormat, number);
         } else {
-            snprintf(slot, kNameSlot, "ZEVK_undefined%u", number);
+            snprintf(slot, kNameSlot, kUndefinedWorkFormat, number);
         }
         ssSetDWorkName(S, i, slot);
     }
@@ -93,7 +93,7 @@ void mdlInitializeSizes(SimStruct* S) {
     if (!declareSide(S, engine::kOutputSide, 2, 4, bits.extraOutput)) return;
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, kOptions);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void mdlTerminate(SimStruct* S) { releaseNames(S); }

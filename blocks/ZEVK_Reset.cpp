@@ -1,5 +1,5 @@
 // ZEVK_Reset: a sink that takes any signal; parameter 0 is its sample time.
-#include "blocks/input_typed.h"
+#include "blocks/families/input_typed.h"
 #include "glue/params.h"
 #include "glue/protocol.h"
 #include "glue/ssops.h"

@@ -1,4 +1,4 @@
 // ZEVK_Tasks_State: ports from the dialog's typed lists; no input is ever dynamically typed.
-#include "engine/generic_block.h"
+#include "blocks/families/generic.h"
 
-ZEVK_GENERIC_BLOCK(ZEVK_Tasks_State, FixedCode, 7, NoRules, NoUpdate);
+ZEVK_GENERIC_BLOCK(ZEVK_Tasks_State, FixedTypes, NoUpdate);

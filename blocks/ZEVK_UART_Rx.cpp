@@ -32,7 +32,7 @@ void mdlInitializeSizes(SimStruct* S) {
     if (bits.extraOutput) engine::declareExtraPort(S, engine::kOutputSide, data + 1, engine::ExtraOrder::TypeFirst);
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, uart::kOptions);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void mdlSetOutputPortDataType(SimStruct* S, int32_t port, DTypeId id) {

@@ -2,7 +2,7 @@
 // 1 option bits (0: boolean input after the data port, 1: boolean output),
 // 2 leading scalar input ahead of the data port (exactly 1), 3 uint16
 // scalar output 0 (exactly 1).
-#include "blocks/input_typed.h"
+#include "blocks/families/input_typed.h"
 #include "blocks/uart.h"
 
 namespace {
@@ -43,7 +43,7 @@ void mdlInitializeSizes(SimStruct* S) {
     }
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, uart::kOptions);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void mdlSetInputPortDataType(SimStruct* S, int32_t port, DTypeId id) {

@@ -1,6 +1,6 @@
 // ZEVK_UART_TxMatlab: a transmit block taking any number of signals of open
 // size and type. Parameters: 0 sample time, 1 one element per input port.
-#include "blocks/input_typed.h"
+#include "blocks/families/input_typed.h"
 #include "blocks/uart.h"
 
 namespace {
@@ -22,7 +22,7 @@ void mdlInitializeSizes(SimStruct* S) {
     if (!ssSetNumOutputPorts(S, 0)) return;
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, uart::kOptions);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void mdlSetInputPortDataType(SimStruct* S, int32_t port, DTypeId id) {

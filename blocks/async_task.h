@@ -4,6 +4,7 @@
 #pragma once
 
 #include "glue/params.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace async_task {
@@ -16,8 +17,6 @@ inline constexpr uint32_t kSizesFlagsValue = 0x2u;
 inline constexpr int kSampleFlagsFirstBit = 11;
 inline constexpr int kSampleFlagsWidth = 2;
 inline constexpr uint32_t kSampleFlagsValue = 0x1u;
-
-inline constexpr uint32_t kTaskOptions = 0x10000022u;
 
 // Parameter count, no inputs, the function-call output and the sizes flag
 // bits. False when the host refused something and the block must stop.

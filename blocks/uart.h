@@ -11,8 +11,6 @@
 
 namespace uart {
 
-inline constexpr uint32_t kOptions = 2;
-
 // A scalar setting, truncated; an empty parameter reads as 0.
 inline int32_t setting(SimStruct* S, int index) { return truncToInt32(viewParam(S, index).first(0.0)); }
 

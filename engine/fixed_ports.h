@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "glue/protocol.h"
 #include "glue/simstruct.h"
 
 namespace engine {
@@ -47,20 +48,20 @@ enum class FixedFamily : uint8_t {
 
 inline constexpr FixedMember kFixedMembers[] = {
     // FixedFamily::CaptureCompare
-    {.numParams = 4, .inputOptim = 2, .outputOptim = 2, .options = 2},
+    {.numParams = 4, .inputOptim = 2, .outputOptim = 2, .options = kPlainOptions},
     // FixedFamily::DigitalRead
-    {.numParams = 4, .inputOptim = 1, .outputOptim = 1, .outputsRealExpr = true, .options = 2},
+    {.numParams = 4, .inputOptim = 1, .outputOptim = 1, .outputsRealExpr = true, .options = kPlainOptions},
     // FixedFamily::Adc
-    {.numParams = 5, .inputOptim = 2, .outputOptim = 0, .outputWidthsParam = true, .options = 2},
+    {.numParams = 5, .inputOptim = 2, .outputOptim = 0, .outputWidthsParam = true, .options = kPlainOptions},
     // FixedFamily::DigitalWrite
-    {.numParams = 4, .inputOptim = 1, .inputsRealExprContiguous = true, .outputOptim = 1, .options = 0x2001006},
+    {.numParams = 4, .inputOptim = 1, .inputsRealExprContiguous = true, .outputOptim = 1, .options = kPinOptions},
     // FixedFamily::DigitalOutput
     {.numParams = 4,
      .inputOptim = 1,
      .inputsRealExprContiguous = true,
      .feedthroughOnlyWithoutOutputs = true,
      .outputOptim = 1,
-     .options = 0x2001006},
+     .options = kPinOptions},
 };
 
 constexpr const FixedMember& fixedMember(FixedFamily f) { return kFixedMembers[static_cast<int>(f)]; }

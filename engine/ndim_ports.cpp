@@ -6,6 +6,7 @@
 #include "glue/block.h"
 #include "glue/numeric.h"
 #include "glue/params.h"
+#include "glue/protocol.h"
 #include "glue/ssops.h"
 
 namespace engine {
@@ -30,9 +31,8 @@ struct Side {
     const char* mismatch;
 };
 
-constexpr Side kInputs = {kInputSide, GEN_DYNAMIC_INPUT_DIMENSION, "ZEVK blockset: Error setting input port dimension"};
-constexpr Side kOutputs = {kOutputSide, GEN_DYNAMIC_OUTPUT_DIMENSION,
-                           "ZEVK blockset: Error setting Output port dimension"};
+constexpr Side kInputs = {kInputSide, GEN_DYNAMIC_INPUT_DIMENSION, kInputDimensionsText};
+constexpr Side kOutputs = {kOutputSide, GEN_DYNAMIC_OUTPUT_DIMENSION, kOutputDimensionsText};
 
 enum class ShapeKind { Dynamic, Scalar, Array };
 

@@ -13,8 +13,6 @@ namespace {
 // A width list shorter than its code list leaves the rest dynamically sized.
 constexpr double kMissingWidth = -1.0;
 
-const char kUnknownCode[] = "Error: Datatye not recognized\n";
-
 // A set of data type ids, a bit each.
 template <typename... Ids>
 constexpr uint32_t typeSet(Ids... ids) {
@@ -91,7 +89,7 @@ void typedPortListSizes(SimStruct* S, Variant variant, int32_t numParams) {
     if (!declareSide(S, variant, kOutputSide, outCodes, outWidths, names)) return;
 
     ssSetNumSampleTimes(S, 1);
-    ssSetOptions(S, 2);
+    ssSetOptions(S, kPlainOptions);
 }
 
 void typedPortSetInputDataType(SimStruct* S, RuleSet rules, int32_t port, DTypeId proposed) {
@@ -120,7 +118,7 @@ void typedPortSetDefaultDataTypes(SimStruct* S, RuleSet rules) {
         if (rule) {
             ssSetInputPortDataType(S, i, rule->byDefault);
         } else {
-            mexPrintf(kUnknownCode);
+            mexPrintf(kUnknownTypeCodeText);
         }
     }
 }

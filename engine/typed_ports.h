@@ -1,7 +1,7 @@
 // The typed port lists of the generic blocks: mdlInitializeSizes in its
 // three variants and the three rule sets that settle dynamically typed
 // inputs. Each is written once; a block picks its variant, parameter count
-// and rule set by constants (see engine/generic_block.h).
+// and rule set by its kind (see engine/generic_kinds.h).
 //
 // Dialog parameters: 0 input type codes, 1 output type codes, 2 input
 // widths, 3 output widths, 4 bus names, 5 sample time, 6 option bits and,

@@ -3,6 +3,7 @@
 // S-function protocol lives in the glue, once.
 #pragma once
 
+#include "glue/protocol.h"
 #include "glue/simstruct.h"
 
 // Block methods. An empty entry means the block does not supply the method
@@ -33,8 +34,7 @@ inline constexpr int kNoSampleTimeParam = -1;
 extern const BlockDef kZevkBlock;
 
 #define ZEVK_BLOCK(NAME, SAMPLE_TIME_PARAM, ...)                                                   \
-    extern const BlockDef kZevkBlock = {#NAME, "MEX level2 S-function \"" #NAME "\"", SAMPLE_TIME_PARAM, \
-                                        __VA_ARGS__}
+    extern const BlockDef kZevkBlock = {#NAME, ZEVK_CALL_NAME(#NAME), SAMPLE_TIME_PARAM, __VA_ARGS__}
 
 // Methods that do nothing, for blocks whose table says so.
 void glueNothing(SimStruct*);

@@ -34,9 +34,7 @@ void zeroCrossingStub(SimStruct* S) { ssSetErrorStatus(S, findMethodFlag(FLAG_ZE
 void sharedSampleTimes(SimStruct* S) {
     const ParamView p = viewParam(S, kZevkBlock.sampleTimeParam);
     if (p.count > 2) {
-        ssSetErrorStatus(S,
-                         "Sample Time vector has more than two parameters. First scalar is sample time, Second "
-                         "scalar is Offset (default 0)");
+        ssSetErrorStatus(S, kSampleTimeTooLongText);
     }
     if (p.count >= 1) ssSetSampleTime(S, 0, p.at(0));
     if (p.count >= 2) ssSetOffsetTime(S, 0, p.at(1));
@@ -116,18 +114,15 @@ SimStruct* buildStandaloneRecord(int nrhs, const mxArray* prhs[]) {
 }
 
 [[noreturn]] void failNameMismatch(const char* modelName) {
-    static const char kFormat[] =
-        "S-function name mismatch. Name in source is \"#define S_FUNCTION_NAME %s\", whereas name of the "
-        "S-function MEX file is \"%s\". The source needs to be updated";
     // The model name is the host's and unbounded: size the buffer to fit.
     char fixed[256];
     char* message = fixed;
-    const int needed = snprintf(nullptr, 0, kFormat, kZevkBlock.name, modelName);
+    const int needed = snprintf(nullptr, 0, kNameMismatchFormat, kZevkBlock.name, modelName);
     if (needed >= static_cast<int>(sizeof fixed)) {
         char* grown = static_cast<char*>(mxCalloc(static_cast<size_t>(needed) + 1, 1));
         if (grown) message = grown;
     }
-    snprintf(message, message == fixed ? sizeof fixed : static_cast<size_t>(needed) + 1, kFormat,
+    snprintf(message, message == fixed ? sizeof fixed : static_cast<size_t>(needed) + 1, kNameMismatchFormat,
              kZevkBlock.name, modelName);
     mexErrMsgTxt(message);
     abort();
@@ -184,26 +179,25 @@ void installMethods(SimStruct* S) {
 }
 
 void sizesQuery(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nrhs < 4) failWithCallName("%s must be called with at least 4 right hand arguments");
-    if (nlhs > 1) failWithCallName("%s called with too many left hand arguments");
+    if (nrhs < 4) failWithCallName(kTooFewRightArgsFormat);
+    if (nlhs > 1) failWithCallName(kTooManyLeftArgsFormat);
     const mxArray* flagArg = prhs[3];
     // Rows times columns is the element count; GNU Octave answers the count
     // far faster than the two dimensions.
     if (!flagArg || mxGetNumberOfElements(flagArg) != 1 || mxIsComplex(flagArg) || !mxIsNumeric(flagArg) ||
         mxIsSparse(flagArg)) {
-        failWithCallName("The 4th right hand argument, FLAG, passed to %s must be an integer");
+        failWithCallName(kFlagNotIntegerFormat);
     }
     const double flag = mxGetScalar(flagArg);  // a real numeric scalar, checked above
     if (static_cast<double>(truncToInt32(flag)) != flag) {
-        failWithCallName("The 4th right hand argument, FLAG, passed to %s must be an integer");
+        failWithCallName(kFlagNotIntegerFormat);
     }
-    if (flag != 0.0) failWithCallName("Invalid flag passed to %s");
+    if (flag != 0.0) failWithCallName(kInvalidFlagFormat);
 
     SimStruct* S = recordFromArgument(prhs[1]);
     if (S) {
-        static const char kAnyName[] = "simulink_only_sfcn";
         const char* modelName = ssGetModelName(S);
-        if (strcmp(kZevkBlock.name, kAnyName) != 0 && strcmp(modelName, kZevkBlock.name) != 0) {
+        if (strcmp(kZevkBlock.name, kAnyModelBlockName) != 0 && strcmp(modelName, kZevkBlock.name) != 0) {
             failNameMismatch(modelName);
         }
         if (suppliesDimensionMethods()) {

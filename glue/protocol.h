@@ -141,6 +141,113 @@ inline constexpr bool gateOpen(DimsGate gate, bool dimensionMethods) {
     return gate == DimsGate::Any || (gate == DimsGate::WithDims) == dimensionMethods;
 }
 
+// ---- traced operations ----------------------------------------------------------
+
+// What the first argument of a traced operation names, where a host must
+// notice it: the port of an input or output port operation.
+enum class TraceSubject : uint8_t { Other, InputPort, OutputPort };
+
+// One row an operation the glue reports to a host's trace entry:
+// X(operation, subject). The entry is handed the row's id, TraceOp::NAME;
+// the name is the operation's text in a record of the calls.
+#define ZEVK_TRACE_OPS(X)                                   \
+    X(ssSetNumSFcnParams, Other)                            \
+    X(ssGetSFcnParamsCount, Other)                          \
+    X(ssGetSFcnParam, Other)                                \
+    X(ssSetSFcnParamNotTunable, Other)                      \
+    X(ssSetNumInputPorts, Other)                            \
+    X(ssSetNumOutputPorts, Other)                           \
+    X(ssSetInputPortWidth, InputPort)                       \
+    X(ssSetOutputPortWidth, OutputPort)                     \
+    X(ssSetInputPortDataType, InputPort)                    \
+    X(ssSetOutputPortDataType, OutputPort)                  \
+    X(ssSetInputPortComplexSignal, InputPort)               \
+    X(ssSetOutputPortComplexSignal, OutputPort)             \
+    X(ssSetInputPortDirectFeedThrough, InputPort)           \
+    X(ssSetInputPortRequiredContiguous, InputPort)          \
+    X(ssSetInputPortOverWritable, InputPort)                \
+    X(ssSetInputPortOptimOpts, InputPort)                   \
+    X(ssSetOutputPortOptimOpts, OutputPort)                 \
+    X(ssSetInputPortAcceptExprInRTW, InputPort)             \
+    X(ssSetOutputPortOutputExprInRTW, OutputPort)           \
+    X(ssSetDWorkWidth, Other)                               \
+    X(ssSetDWorkDataType, Other)                            \
+    X(ssSetDWorkName, Other)                                \
+    X(ssSetDWorkUsageType, Other)                           \
+    X(ssGetInputPortWidth, InputPort)                       \
+    X(ssGetOutputPortWidth, OutputPort)                     \
+    X(ssGetInputPortDataType, InputPort)                    \
+    X(ssGetOutputPortDataType, OutputPort)                  \
+    X(ssGetDWorkWidth, Other)                               \
+    X(ssSetInputPortDimensionInfo, InputPort)               \
+    X(ssSetOutputPortDimensionInfo, OutputPort)             \
+    X(ssSetNumSampleTimes, Other)                           \
+    X(ssSetSampleTime, Other)                               \
+    X(ssSetOffsetTime, Other)                               \
+    X(ssSetCallSystemOutput, Other)                         \
+    X(ssSetNumContStates, Other)                            \
+    X(ssSetNumDiscStates, Other)                            \
+    X(ssSetNumIWork, Other)                                 \
+    X(ssSetNumRWork, Other)                                 \
+    X(ssSetNumPWork, Other)                                 \
+    X(ssSetNumModes, Other)                                 \
+    X(ssSetNumNonsampledZCs, Other)                         \
+    X(ssSetOptions, Other)                                  \
+    X(ssSetSizesFlagsField, Other)                          \
+    X(ssSetNumDWork, Other)                                 \
+    X(ssGetNumDWork, Other)                                 \
+    X(ssSetUserData, Other)                                 \
+    X(ssGetUserData, Other)                                 \
+    X(ssGetSimMode, Other)                                  \
+    X(ssGetModelName, Other)                                \
+    X(ssSetErrorStatus, Other)
+
+enum class TraceOp : int32_t {
+#define ZEVK_TRACE_OP_ID(op, subject) op,
+    ZEVK_TRACE_OPS(ZEVK_TRACE_OP_ID)
+#undef ZEVK_TRACE_OP_ID
+};
+
+struct TraceOpRow {
+    const char* name;
+    TraceSubject subject;
+};
+
+inline constexpr TraceOpRow kTraceOps[] = {
+#define ZEVK_TRACE_OP_ROW(op, subject) {#op, TraceSubject::subject},
+    ZEVK_TRACE_OPS(ZEVK_TRACE_OP_ROW)
+#undef ZEVK_TRACE_OP_ROW
+};
+
+inline constexpr size_t kNumTraceOps = sizeof kTraceOps / sizeof kTraceOps[0];
+
+// A row's subject agrees with its name: the port operations, and only they,
+// are ssSet or ssGet followed by InputPort or OutputPort.
+inline constexpr bool namesItsSubject(const TraceOpRow& row) {
+    auto follows = [](const char* text, const char* word) {
+        for (; *word; ++text, ++word) {
+            if (*text != *word) return false;
+        }
+        return true;
+    };
+    const char* n = row.name;
+    const bool accessor = follows(n, "ssSet") || follows(n, "ssGet");
+    const bool input = accessor && follows(n + 5, "InputPort");
+    const bool output = accessor && follows(n + 5, "OutputPort");
+    return row.subject == (input ? TraceSubject::InputPort : output ? TraceSubject::OutputPort : TraceSubject::Other);
+}
+static_assert([] {
+    for (const TraceOpRow& row : kTraceOps) {
+        if (!namesItsSubject(row)) return false;
+    }
+    return true;
+}());
+
+// The row of an id, or null for an id the protocol does not have.
+inline constexpr const TraceOpRow* findTraceOp(int32_t id) {
+    return id >= 0 && static_cast<size_t>(id) < kNumTraceOps ? &kTraceOps[id] : nullptr;
+}
+
 // ---- texts ---------------------------------------------------------------------
 
 inline constexpr char kInvalidFlagText[] = "Invalid flag encountered in simulink";
@@ -156,6 +263,36 @@ inline constexpr char kTimingSourceText[] = ZEVK_TIMING_SOURCE_TEXT;
 inline constexpr char kMissingBusNameText[] = "Error: C Function Call: Error Registering Bus Datatype\n";
 inline constexpr char kStringArrayErrorId[] = "MATLAB:explore:invalidStringArray";
 inline constexpr char kStringArrayErrorText[] = "Could not convert string data.";
+// Printed for a dynamically typed input whose code no rule set knows.
+inline constexpr char kUnknownTypeCodeText[] = "Error: Datatye not recognized\n";
+inline constexpr char kInputDimensionsText[] = "ZEVK blockset: Error setting input port dimension";
+inline constexpr char kOutputDimensionsText[] = "ZEVK blockset: Error setting Output port dimension";
+inline constexpr char kSampleTimeTooLongText[] =
+    "Sample Time vector has more than two parameters. First scalar is sample time, Second scalar is Offset "
+    "(default 0)";
+
+// The argument checks of the sizes query; %s is the block's call name.
+#define ZEVK_CALL_NAME(NAME) "MEX level2 S-function \"" NAME "\""
+inline constexpr char kTooFewRightArgsFormat[] = "%s must be called with at least 4 right hand arguments";
+inline constexpr char kTooManyLeftArgsFormat[] = "%s called with too many left hand arguments";
+inline constexpr char kFlagNotIntegerFormat[] = "The 4th right hand argument, FLAG, passed to %s must be an integer";
+inline constexpr char kInvalidFlagFormat[] = "Invalid flag passed to %s";
+// A record whose model name differs from the block's: the block's name, then the model's.
+inline constexpr char kNameMismatchFormat[] =
+    "S-function name mismatch. Name in source is \"#define S_FUNCTION_NAME %s\", whereas name of the "
+    "S-function MEX file is \"%s\". The source needs to be updated";
+// A block of this name answers a record of any model name.
+inline constexpr char kAnyModelBlockName[] = "simulink_only_sfcn";
+
+// Names of the high-speed PWM's trigger work vectors, N counting from 1:
+// TrigNIdx for width 1, TrigNList for more, ZEVK_undefinedN otherwise.
+#define ZEVK_TRIGGER_PREFIX "Trig"
+#define ZEVK_TRIGGER_INDEX_SUFFIX "Idx"
+#define ZEVK_TRIGGER_LIST_SUFFIX "List"
+#define ZEVK_UNDEFINED_WORK_PREFIX "ZEVK_undefined"
+inline constexpr char kTriggerIndexFormat[] = ZEVK_TRIGGER_PREFIX "%u" ZEVK_TRIGGER_INDEX_SUFFIX;
+inline constexpr char kTriggerListFormat[] = ZEVK_TRIGGER_PREFIX "%u" ZEVK_TRIGGER_LIST_SUFFIX;
+inline constexpr char kUndefinedWorkFormat[] = ZEVK_UNDEFINED_WORK_PREFIX "%u";
 
 // The names of the built-in data type ids, SS_DOUBLE to SS_FCN_CALL.
 inline constexpr const char* kBuiltinTypeNames[] = {"double", "single", "int8",   "uint8",  "int16",
@@ -165,6 +302,29 @@ static_assert(sizeof kBuiltinTypeNames / sizeof kBuiltinTypeNames[0] == SS_FCN_C
 inline constexpr const char* builtinTypeName(int id) {
     return id >= 0 && id <= SS_FCN_CALL ? kBuiltinTypeNames[id] : nullptr;
 }
+
+// ---- options words ------------------------------------------------------------------
+
+// The whole words the blocks declare with ssSetOptions; what each bit means
+// is the host's. Macros too, so that the block reference can quote them.
+#define ZEVK_PLAIN_OPTIONS 0x2
+#define ZEVK_PIN_OPTIONS 0x2001006
+#define ZEVK_CALL_OUTPUT_OPTIONS 0x20
+#define ZEVK_TASK_OPTIONS 0x10000022
+#define ZEVK_INTERRUPT_OPTIONS 0x62
+#define ZEVK_QUOTE_WORD(word) #word
+#define ZEVK_QUOTE(word) ZEVK_QUOTE_WORD(word)
+// The generic, UART and high-speed PWM blocks, and the fixed-layout ones
+// that read pins or capture.
+inline constexpr uint32_t kPlainOptions = ZEVK_PLAIN_OPTIONS;
+// The blocks that write a digital output, and the N-dimensional ones.
+inline constexpr uint32_t kPinOptions = ZEVK_PIN_OPTIONS;
+// ZEVK_C_function_Call once its dialog lists an output.
+inline constexpr uint32_t kCallOutputOptions = ZEVK_CALL_OUTPUT_OPTIONS;
+// The idle task, and an interrupt whose options_selector is 1.
+inline constexpr uint32_t kTaskOptions = ZEVK_TASK_OPTIONS;
+// An interrupt with any other options_selector.
+inline constexpr uint32_t kInterruptOptions = ZEVK_INTERRUPT_OPTIONS;
 
 // ---- the sizes block --------------------------------------------------------------
 

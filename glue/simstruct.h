@@ -175,7 +175,8 @@ struct ssMethodEntries {
     mdlIntFcn mdlInitializePropagationPass;
 };
 
-// A host can watch every operation a deliverable makes on its record.
+// A host can watch every operation a deliverable makes on its record; each
+// is named by its id, a row of the table in glue/protocol.h.
 enum ssTraceKind : int32_t { TRACE_INT, TRACE_REAL, TRACE_TEXT };
 struct ssTraceArg {
     ssTraceKind kind;
@@ -183,7 +184,7 @@ struct ssTraceArg {
     double d;
     const char* s;
 };
-typedef void (*ssTraceFcn)(SimStruct*, const char* op, int nargs, const ssTraceArg* args);
+typedef void (*ssTraceFcn)(SimStruct*, int32_t op, int nargs, const ssTraceArg* args);
 
 typedef int (*ssGenericFcn)(SimStruct*, int code, int index, void* data);
 typedef int (*ssRegNumPortsFcn)(void* arg, int n);

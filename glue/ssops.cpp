@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "glue/mex.h"
+#include "glue/protocol.h"
 
 namespace {
 
@@ -17,17 +18,18 @@ ssTraceArg traceArg(double v) { return {TRACE_REAL, 0, v, nullptr}; }
 ssTraceArg traceArg(const char* s) { return {TRACE_TEXT, 0, 0.0, s}; }
 
 template <typename... Args>
-[[gnu::noinline]] void traceCall(SimStruct* S, const char* op, Args... args) {
+[[gnu::noinline]] void traceCall(SimStruct* S, TraceOp op, Args... args) {
+    const auto id = static_cast<int32_t>(op);
     if constexpr (sizeof...(Args) == 0) {
-        S->trace(S, op, 0, nullptr);
+        S->trace(S, id, 0, nullptr);
     } else {
         const ssTraceArg list[] = {traceArg(args)...};
-        S->trace(S, op, static_cast<int>(sizeof...(Args)), list);
+        S->trace(S, id, static_cast<int>(sizeof...(Args)), list);
     }
 }
 
 template <typename... Args>
-void trace(SimStruct* S, const char* op, Args... args) {
+void trace(SimStruct* S, TraceOp op, Args... args) {
     if (S->trace) [[unlikely]] traceCall(S, op, args...);
 }
 
@@ -58,38 +60,40 @@ void setField(Record* r, T Record::*field, uint32_t bit, T value) {
     r->setMask |= bit;
 }
 
-void setCount(SimStruct* S, const char* op, int entry, int32_t n) {
+void setCount(SimStruct* S, TraceOp op, int entry, int32_t n) {
     trace(S, op, I(n));
     S->sizes[entry] = n;
 }
 
 }  // namespace
 
-void ssSetNumSFcnParams(SimStruct* S, int32_t n) { setCount(S, "ssSetNumSFcnParams", SZ_NUM_SFCN_PARAMS, n); }
+void ssSetNumSFcnParams(SimStruct* S, int32_t n) {
+    setCount(S, TraceOp::ssSetNumSFcnParams, SZ_NUM_SFCN_PARAMS, n);
+}
 
 int32_t ssGetSFcnParamsCount(SimStruct* S) {
-    trace(S, "ssGetSFcnParamsCount");
+    trace(S, TraceOp::ssGetSFcnParamsCount);
     return S->numParamsGiven;
 }
 
 const mxArray* ssGetSFcnParam(SimStruct* S, int32_t index) {
-    trace(S, "ssGetSFcnParam", I(index));
+    trace(S, TraceOp::ssGetSFcnParam, I(index));
     if (!S->params || index < 0 || index >= S->numParamsGiven) return nullptr;
     return S->params[index];
 }
 
 void ssSetSFcnParamNotTunable(SimStruct* S, int32_t index) {
-    trace(S, "ssSetSFcnParamNotTunable", I(index));
+    trace(S, TraceOp::ssSetSFcnParamNotTunable, I(index));
     if (S->paramAttributes && index >= 0 && index < S->numParamsGiven) S->paramAttributes[index] |= 1u;
 }
 
 bool ssSetNumInputPorts(SimStruct* S, int32_t n) {
-    trace(S, "ssSetNumInputPorts", I(n));
+    trace(S, TraceOp::ssSetNumInputPorts, I(n));
     return S->regNumInputPortsFcn && S->regNumInputPortsFcn(S->regNumInputPortsFcnArg, n) != 0;
 }
 
 bool ssSetNumOutputPorts(SimStruct* S, int32_t n) {
-    trace(S, "ssSetNumOutputPorts", I(n));
+    trace(S, TraceOp::ssSetNumOutputPorts, I(n));
     return S->regNumOutputPortsFcn && S->regNumOutputPortsFcn(S->regNumOutputPortsFcnArg, n) != 0;
 }
 
@@ -116,7 +120,7 @@ bool ssSetNumOutputPorts(SimStruct* S, int32_t n) {
 
 #define ZEVK_FIELD_SETTER(setter, recordOf, Value, field, bit)                                       \
     void setter(SimStruct* S, int32_t index, Value value) {                                          \
-        trace(S, #setter, I(index), traced(value));                                                  \
+        trace(S, TraceOp::setter, I(index), traced(value));                                          \
         using Record = std::remove_pointer_t<decltype(recordOf(S, index))>;                          \
         setField(recordOf(S, index), &Record::field, bit, value);                                    \
     }
@@ -134,7 +138,7 @@ ZEVK_FIELD_SETTERS(ZEVK_FIELD_SETTER)
 
 #define ZEVK_FIELD_GETTER(getter, recordOf, field, unset)                                            \
     int32_t getter(SimStruct* S, int32_t index) {                                                    \
-        trace(S, #getter, I(index));                                                                 \
+        trace(S, TraceOp::getter, I(index));                                                         \
         const auto* r = recordOf(S, index);                                                          \
         return r ? r->field : unset;                                                                 \
     }
@@ -150,55 +154,57 @@ int32_t ssGetNumInputPorts(SimStruct* S) { return S->sizes[SZ_NUM_INPUT_PORTS]; 
 int32_t ssGetNumOutputPorts(SimStruct* S) { return S->sizes[SZ_NUM_OUTPUT_PORTS]; }
 
 bool ssSetInputPortDimensionInfo(SimStruct* S, int32_t port, const DimsInfo_T* dims) {
-    trace(S, "ssSetInputPortDimensionInfo", I(port));
+    trace(S, TraceOp::ssSetInputPortDimensionInfo, I(port));
     if (!S->setInputPortDimensionInfoFcn) return true;
     return S->setInputPortDimensionInfoFcn(S, port, dims) != 0;
 }
 
 bool ssSetOutputPortDimensionInfo(SimStruct* S, int32_t port, const DimsInfo_T* dims) {
-    trace(S, "ssSetOutputPortDimensionInfo", I(port));
+    trace(S, TraceOp::ssSetOutputPortDimensionInfo, I(port));
     if (!S->setOutputPortDimensionInfoFcn) return true;
     return S->setOutputPortDimensionInfoFcn(S, port, dims) != 0;
 }
 
-void ssSetNumSampleTimes(SimStruct* S, int32_t n) { setCount(S, "ssSetNumSampleTimes", SZ_NUM_SAMPLE_TIMES, n); }
+void ssSetNumSampleTimes(SimStruct* S, int32_t n) {
+    setCount(S, TraceOp::ssSetNumSampleTimes, SZ_NUM_SAMPLE_TIMES, n);
+}
 
 void ssSetSampleTime(SimStruct* S, int32_t index, double period) {
-    trace(S, "ssSetSampleTime", I(index), R(period));
+    trace(S, TraceOp::ssSetSampleTime, I(index), R(period));
     if (!S->sampleTimes || index < 0 || index >= S->numSampleTimeSlots) return;
     S->sampleTimes[index] = period;
     if (index < 16) S->sampleTimeSetMask |= 1u << (2 * index);
 }
 
 void ssSetOffsetTime(SimStruct* S, int32_t index, double offset) {
-    trace(S, "ssSetOffsetTime", I(index), R(offset));
+    trace(S, TraceOp::ssSetOffsetTime, I(index), R(offset));
     if (!S->offsetTimes || index < 0 || index >= S->numSampleTimeSlots) return;
     S->offsetTimes[index] = offset;
     if (index < 16) S->sampleTimeSetMask |= 1u << (2 * index + 1);
 }
 
 void ssSetCallSystemOutput(SimStruct* S, int32_t element) {
-    trace(S, "ssSetCallSystemOutput", I(element));
+    trace(S, TraceOp::ssSetCallSystemOutput, I(element));
     if (S->callSystemOutputs && element >= 0 && element < S->numCallSystemSlots) S->callSystemOutputs[element] = 1;
 }
 
-void ssSetNumContStates(SimStruct* S, int32_t n) { setCount(S, "ssSetNumContStates", SZ_NUM_CONT_STATES, n); }
-void ssSetNumDiscStates(SimStruct* S, int32_t n) { setCount(S, "ssSetNumDiscStates", SZ_NUM_DISC_STATES, n); }
-void ssSetNumIWork(SimStruct* S, int32_t n) { setCount(S, "ssSetNumIWork", SZ_NUM_IWORK, n); }
-void ssSetNumRWork(SimStruct* S, int32_t n) { setCount(S, "ssSetNumRWork", SZ_NUM_RWORK, n); }
-void ssSetNumPWork(SimStruct* S, int32_t n) { setCount(S, "ssSetNumPWork", SZ_NUM_PWORK, n); }
-void ssSetNumModes(SimStruct* S, int32_t n) { setCount(S, "ssSetNumModes", SZ_NUM_MODES, n); }
+void ssSetNumContStates(SimStruct* S, int32_t n) { setCount(S, TraceOp::ssSetNumContStates, SZ_NUM_CONT_STATES, n); }
+void ssSetNumDiscStates(SimStruct* S, int32_t n) { setCount(S, TraceOp::ssSetNumDiscStates, SZ_NUM_DISC_STATES, n); }
+void ssSetNumIWork(SimStruct* S, int32_t n) { setCount(S, TraceOp::ssSetNumIWork, SZ_NUM_IWORK, n); }
+void ssSetNumRWork(SimStruct* S, int32_t n) { setCount(S, TraceOp::ssSetNumRWork, SZ_NUM_RWORK, n); }
+void ssSetNumPWork(SimStruct* S, int32_t n) { setCount(S, TraceOp::ssSetNumPWork, SZ_NUM_PWORK, n); }
+void ssSetNumModes(SimStruct* S, int32_t n) { setCount(S, TraceOp::ssSetNumModes, SZ_NUM_MODES, n); }
 void ssSetNumNonsampledZCs(SimStruct* S, int32_t n) {
-    setCount(S, "ssSetNumNonsampledZCs", SZ_NUM_NONSAMPLED_ZCS, n);
+    setCount(S, TraceOp::ssSetNumNonsampledZCs, SZ_NUM_NONSAMPLED_ZCS, n);
 }
 
 void ssSetOptions(SimStruct* S, uint32_t options) {
-    trace(S, "ssSetOptions", I(options));
+    trace(S, TraceOp::ssSetOptions, I(options));
     S->sizes[SZ_OPTIONS] = static_cast<int32_t>(options);
 }
 
 void ssSetSizesFlagsField(SimStruct* S, int firstBit, int width, uint32_t value) {
-    trace(S, "ssSetSizesFlagsField", I(firstBit), I(width), I(value));
+    trace(S, TraceOp::ssSetSizesFlagsField, I(firstBit), I(width), I(value));
     if (firstBit < 0 || width <= 0 || firstBit + width > 32) return;
     const uint32_t mask = (width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1u)) << firstBit;
     uint32_t word = static_cast<uint32_t>(S->sizes[SZ_FLAGS]);
@@ -207,32 +213,32 @@ void ssSetSizesFlagsField(SimStruct* S, int firstBit, int width, uint32_t value)
 }
 
 void ssSetNumDWork(SimStruct* S, int32_t n) {
-    trace(S, "ssSetNumDWork", I(n));
+    trace(S, TraceOp::ssSetNumDWork, I(n));
     if (S->regNumDWorkFcn) S->regNumDWorkFcn(S, n);
 }
 
 int32_t ssGetNumDWork(SimStruct* S) {
-    trace(S, "ssGetNumDWork");
+    trace(S, TraceOp::ssGetNumDWork);
     return S->dwork ? S->sizes[SZ_NUM_DWORK] : 0;
 }
 
 void ssSetUserData(SimStruct* S, void* data) {
-    trace(S, "ssSetUserData", I(data != nullptr));
+    trace(S, TraceOp::ssSetUserData, I(data != nullptr));
     S->userData = data;
 }
 
 void* ssGetUserData(SimStruct* S) {
-    trace(S, "ssGetUserData");
+    trace(S, TraceOp::ssGetUserData);
     return S->userData;
 }
 
 int32_t ssGetSimMode(SimStruct* S) {
-    trace(S, "ssGetSimMode");
+    trace(S, TraceOp::ssGetSimMode);
     return S->mdlInfo ? S->mdlInfo->simMode : SS_SIMMODE_SIZES_CALL_ONLY;
 }
 
 const char* ssGetModelName(SimStruct* S) {
-    trace(S, "ssGetModelName");
+    trace(S, TraceOp::ssGetModelName);
     return S->modelName ? S->modelName : "";
 }
 
@@ -241,7 +247,7 @@ const char* ssGetPath(SimStruct* S) { return S->path ? S->path : ""; }
 SimStruct* ssGetRootSS(SimStruct* S) { return S->root ? S->root : S; }
 
 void ssSetErrorStatus(SimStruct* S, const char* message) {
-    trace(S, "ssSetErrorStatus", T(message));
+    trace(S, TraceOp::ssSetErrorStatus, T(message));
     ssGetRootSS(S)->errorStatus = message;
 }
 

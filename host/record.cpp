@@ -26,36 +26,24 @@ constexpr int kMaxPriorities = 1 << 16;
 // What the host must notice of an operation, recorded or not.
 enum class OpKind { Other, InputPort, OutputPort, ParamCount, DWorkName };
 
-// Whether text starts with prefix; each character is compared only while
-// all before it matched, so a shorter text is never read past its end.
-template <size_t... I>
-bool startsWith(const char* text, const char* prefix, std::index_sequence<I...>) {
-    return ((text[I] == prefix[I]) && ...);
-}
-template <size_t N>
-bool startsWith(const char* text, const char (&prefix)[N]) {
-    return startsWith(text, prefix, std::make_index_sequence<N - 1>{});
-}
-
-template <size_t N>
-bool isName(const char* text, const char (&name)[N]) {
-    return startsWith(text, name) && text[N - 1] == '\0';
-}
-
-// Operations are named "ssSet..." or "ssGet..." and then what they act on;
-// a port operation names its port first. Looking at a few characters keeps
-// an operation the host need not notice cheap.
-OpKind classify(const char* op) {
-    if (!startsWith(op, "ss") || (op[2] != 'S' && op[2] != 'G') || !startsWith(op + 3, "et")) return OpKind::Other;
-    const bool set = op[2] == 'S';
-    const char* what = op + 5;
-    switch (*what) {
-        case 'I': return startsWith(what, "InputPort") ? OpKind::InputPort : OpKind::Other;
-        case 'O': return startsWith(what, "OutputPort") ? OpKind::OutputPort : OpKind::Other;
-        case 'N': return set && isName(what, "NumSFcnParams") ? OpKind::ParamCount : OpKind::Other;
-        case 'D': return set && isName(what, "DWorkName") ? OpKind::DWorkName : OpKind::Other;
-        default: return OpKind::Other;
+// What the host notices of each traced operation, by id: the port of a port
+// operation, the parameter count declared and the work-vector names.
+constexpr auto kOpKinds = [] {
+    std::array<OpKind, kNumTraceOps> kinds{};
+    for (size_t id = 0; id < kNumTraceOps; ++id) {
+        switch (kTraceOps[id].subject) {
+            case TraceSubject::InputPort: kinds[id] = OpKind::InputPort; break;
+            case TraceSubject::OutputPort: kinds[id] = OpKind::OutputPort; break;
+            case TraceSubject::Other: kinds[id] = OpKind::Other; break;
+        }
     }
+    kinds[static_cast<size_t>(TraceOp::ssSetNumSFcnParams)] = OpKind::ParamCount;
+    kinds[static_cast<size_t>(TraceOp::ssSetDWorkName)] = OpKind::DWorkName;
+    return kinds;
+}();
+
+OpKind classify(int32_t op) {
+    return op >= 0 && static_cast<size_t>(op) < kNumTraceOps ? kOpKinds[static_cast<size_t>(op)] : OpKind::Other;
 }
 
 // The protocol's rows by flag, so that asking for one costs a single look-up.
@@ -229,14 +217,14 @@ struct RecordCallbacks {
 
     // Both calls are the last thing done, so that the common case, an
     // operation not recorded that the host need not notice, is a few tests.
-    static void trace(SimStruct* S, const char* op, int nargs, const ssTraceArg* args) {
+    static void trace(SimStruct* S, int32_t op, int nargs, const ssTraceArg* args) {
         Record* r = of(S);
         if (r->current_ && r->options_.recordOps) return noticeAndRecord(r, op, nargs, args);
         const OpKind kind = classify(op);
         if (kind != OpKind::Other) notice(r, kind, nargs, args);
     }
 
-    [[gnu::noinline]] static void noticeAndRecord(Record* r, const char* op, int nargs, const ssTraceArg* args) {
+    [[gnu::noinline]] static void noticeAndRecord(Record* r, int32_t op, int nargs, const ssTraceArg* args) {
         notice(r, classify(op), nargs, args);
         record(*r->current_, op, nargs, args);
     }
@@ -269,8 +257,10 @@ struct RecordCallbacks {
 
     // Kept out of trace, so that an operation not recorded costs no more than
     // its classification.
-    [[gnu::noinline]] static void record(CallResult& result, const char* op, int nargs, const ssTraceArg* args) {
-        json entry = json::array({op});
+    [[gnu::noinline]] static void record(CallResult& result, int32_t op, int nargs, const ssTraceArg* args) {
+        // An id this host does not know is recorded as the number it is.
+        const TraceOpRow* row = findTraceOp(op);
+        json entry = json::array({row ? json(row->name) : json(op)});
         for (int i = 0; i < nargs; ++i) {
             switch (args[i].kind) {
                 case TRACE_INT: entry.push_back(args[i].i); break;

@@ -111,9 +111,10 @@ while read -r name args; do
     total=$((total + 1))
 done <"$cases"
 
-# Paths of the build folders are the same word on both sides.
-sed -i "s#$old#BUILD#g" "$work"/old/*
-sed -i "s#$new#BUILD#g" "$work"/new/*
+# Paths of the build folders are the same word on both sides, and so are
+# the folders each side ran in (the SARIF log names its base folder).
+sed -i "s#$old#BUILD#g; s#$work/old/#WORK/#g" "$work"/old/*
+sed -i "s#$new#BUILD#g; s#$work/new/#WORK/#g" "$work"/new/*
 
 # The additions of the new build: the id of each JSON diagnostic and the
 # SARIF ruleId and rules.

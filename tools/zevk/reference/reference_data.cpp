@@ -2,6 +2,10 @@
 // Every text here ends up in help files, docs/blocks.md and `zevk describe`.
 #include "tools/zevk/reference/reference.h"
 
+#include <stdexcept>
+
+#include "engine/fixed_ports.h"
+#include "engine/generic_kinds.h"
 #include "glue/protocol.h"
 
 namespace zevk::reference {
@@ -64,10 +68,28 @@ const Parameter kAdaptiveInputs{"input_types", "One entry per listed input port;
                                 "[0 0]"};
 const Parameter kReserved7{"reserved", "Kept for the block's dialog; counted but not read.", "Any value.", "0"};
 
-std::vector<Parameter> fixedTypedLists(bool eightParameters) {
-    auto p = typedLists(kFixedInputs);
-    if (eightParameters) p.push_back(kReserved7);
+// The parameters of a generic block of that kind: the typed lists, their
+// inputs read by the kind's rule set, and the eighth that is only counted.
+std::vector<Parameter> genericParameters(const engine::GenericKindRow& kind) {
+    const Parameter* inputs = &kFixedInputs;
+    switch (kind.rules) {
+        case engine::RuleSet::None: inputs = &kFixedInputs; break;
+        case engine::RuleSet::Unsigned: inputs = &kUnsignedInputs; break;
+        case engine::RuleSet::Integer: inputs = &kIntegerInputs; break;
+        case engine::RuleSet::AllDynamic: inputs = &kAdaptiveInputs; break;
+    }
+    auto p = typedLists(*inputs);
+    if (static_cast<int32_t>(p.size()) < kind.numParams) p.push_back(kReserved7);
     return p;
+}
+
+std::string_view genericFamily(engine::Variant variant) {
+    switch (variant) {
+        case engine::Variant::DynamicCode: return "Generic I/O, settling input types";
+        case engine::Variant::FixedCode: return "Generic I/O, fixed types";
+        case engine::Variant::AllDynamic: return "Generic I/O, adaptive inputs";
+    }
+    return {};
 }
 
 std::vector<Parameter> dimensionLists() {
@@ -88,7 +110,7 @@ std::vector<Parameter> dimensionLists() {
 const Parameter kTimeFirst{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.001"};
 const Parameter kPeripheralOptions{"options", "Option bits: extra boolean ports.", kOptions.values, "3"};
 
-std::vector<Parameter> fixedLayout(bool adc) {
+std::vector<Parameter> fixedLayout(bool outputWidths) {
     std::vector<Parameter> p = {
         kTimeFirst,
         {"input_types", "Data type id of each input port; one scalar input per entry.",
@@ -96,7 +118,7 @@ std::vector<Parameter> fixedLayout(bool adc) {
         {"output_types", "Data type id of each output port; one output per entry.",
          "A data type id, stored as given: 0 to 8 built-in, -1 dynamically typed.", "7"},
         kPeripheralOptions};
-    if (adc) {
+    if (outputWidths) {
         p.push_back({"output_widths", "Width of each output port, one entry per output data type id.",
                      "The width, taken as given.", "[4 1]"});
     }
@@ -116,7 +138,8 @@ std::vector<Parameter> interrupt() {
     p.push_back({"timer_size", "Width of the task's timer.", "32 for a uint32 timer; any other value for uint16.",
                  "32"});
     p.push_back({"options_selector", "Which options word the task declares.",
-                 "1 for 0x10000022; any other value for 0x62.", "1"});
+                 "1 for " ZEVK_QUOTE(ZEVK_TASK_OPTIONS) "; any other value for " ZEVK_QUOTE(ZEVK_INTERRUPT_OPTIONS) ".",
+                 "1"});
     p.push_back({"timing_source", "What times the task.",
                  "1 no timer; 2 or 3 a timer of timer_resolution; any other value is refused with \""
                  ZEVK_TIMING_SOURCE_TEXT "\".",
@@ -127,141 +150,196 @@ std::vector<Parameter> interrupt() {
     return p;
 }
 
-const std::vector<std::string_view> kDynamicNotes = {kTypeCodes, kWidths, kOptionBits, kSampleTime};
+// What a block's own row says (blocks/NAME.cpp, collected by the build in
+// block_rows.inc): its family and what picks its parameters.
+enum class RowFamily { Generic, Ndim, FixedLayout, ConfigOnly, InputTyped };
+
+struct BlockRow {
+    std::string_view name;
+    RowFamily family;
+    engine::GenericKind kind = {};
+    engine::FixedFamily member = {};
+};
+
+constexpr BlockRow kBlockRows[] = {
+#define ZEVK_GENERIC_BLOCK(NAME, KIND, UPDATE) {#NAME, RowFamily::Generic, engine::GenericKind::KIND},
+#define ZEVK_NDIM_BLOCK(NAME, OPTIONS, WITH_OUTPUTS) {#NAME, RowFamily::Ndim},
+#define ZEVK_FIXED_LAYOUT_BLOCK(NAME, MEMBER) {#NAME, RowFamily::FixedLayout, {}, engine::FixedFamily::MEMBER},
+#define ZEVK_CONFIG_ONLY_BLOCK(NAME) {#NAME, RowFamily::ConfigOnly},
+#define ZEVK_INPUT_TYPED_BLOCK(NAME) {#NAME, RowFamily::InputTyped},
+#include "block_rows.inc"
+#undef ZEVK_GENERIC_BLOCK
+#undef ZEVK_NDIM_BLOCK
+#undef ZEVK_FIXED_LAYOUT_BLOCK
+#undef ZEVK_CONFIG_ONLY_BLOCK
+#undef ZEVK_INPUT_TYPED_BLOCK
+};
+
+// The row the reference describes a block from, or null for a block
+// written out in full (with no row, or one that names no parameters).
+const BlockRow* describingRow(std::string_view name) {
+    for (const BlockRow& row : kBlockRows) {
+        if (row.name == name) return row.family == RowFamily::InputTyped ? nullptr : &row;
+    }
+    return nullptr;
+}
+
+const std::vector<std::string_view> kTypedListNotes = {kTypeCodes, kWidths, kOptionBits, kSampleTime};
+
+// A block of a family, described from its row; only what the row cannot say
+// (the summary, and the examples where they differ) is written here.
+Block fromRow(std::string_view name, std::string_view summary, std::vector<std::string_view> examples = {}) {
+    const BlockRow* found = describingRow(name);
+    if (!found) throw std::logic_error("no row describes " + std::string(name) + "; write it out in full");
+    const BlockRow& row = *found;
+    switch (row.family) {
+        case RowFamily::Generic: {
+            const engine::GenericKindRow& kind = engine::genericKind(row.kind);
+            return {name, genericFamily(kind.variant), summary, genericParameters(kind), false, std::move(examples),
+                    kTypedListNotes};
+        }
+        case RowFamily::Ndim:
+            return {name, "N-dimensional I/O", summary, dimensionLists(), false, std::move(examples),
+                    {kTypeCodes, kDimensions, kOptionBits, kSampleTime}};
+        case RowFamily::FixedLayout:
+            return {name,
+                    "Peripheral I/O",
+                    summary,
+                    fixedLayout(engine::fixedMember(row.member).outputWidthsParam),
+                    false,
+                    std::move(examples),
+                    {kTypeIds, kOptionBits, kSampleTime}};
+        case RowFamily::ConfigOnly: return {name, "Configuration only", summary, {}, true, std::move(examples), {}};
+        case RowFamily::InputTyped: break;
+    }
+    throw std::logic_error("no row describes " + std::string(name));
+}
+
+// A block written out in full, which no row describes.
+Block written(Block block) {
+    if (describingRow(block.name)) {
+        throw std::logic_error("the row of " + std::string(block.name) + " describes it; take it from there");
+    }
+    return block;
+}
 
 std::vector<Block> makeBlocks() {
-    constexpr std::string_view dynamic = "Generic I/O, settling input types";
-    constexpr std::string_view fixed = "Generic I/O, fixed types";
-    constexpr std::string_view adaptive = "Generic I/O, adaptive inputs";
-    constexpr std::string_view ndim = "N-dimensional I/O";
-    constexpr std::string_view peripheral = "Peripheral I/O";
     constexpr std::string_view uart = "UART";
     constexpr std::string_view task = "Asynchronous task";
-    constexpr std::string_view config = "Configuration only";
-    const std::vector<std::string_view> fixedNotes = {kTypeCodes, kWidths, kOptionBits, kSampleTime};
-    const std::vector<std::string_view> peripheralNotes = {kTypeIds, kOptionBits, kSampleTime};
-    auto generic = [&](std::string_view name, std::string_view summary, Parameter inputs = kUnsignedInputs) {
-        return Block{name, dynamic, summary, typedLists(inputs), false, {}, kDynamicNotes};
-    };
-    auto fixedBlock = [&](std::string_view name, std::string_view summary, bool eight = false) {
-        return Block{name, fixed, summary, fixedTypedLists(eight), false, {}, fixedNotes};
-    };
-    auto peripheralBlock = [&](std::string_view name, std::string_view summary,
-                               std::vector<std::string_view> examples = {}) {
-        return Block{name, peripheral, summary, fixedLayout(false), false, std::move(examples), peripheralNotes};
-    };
-    auto configBlock = [&](std::string_view name, std::string_view summary) {
-        return Block{name, config, summary, {}, true, {}, {}};
-    };
     return {
-        generic("ZEVK_TCC_PWM", "PWM generator on a timer/counter for control."),
-        generic("ZEVK_PDEC", "Position decoder; its -7 inputs also take signed integer types and boolean.",
-                kIntegerInputs),
-        generic("ZEVK_MSI", "MSI peripheral with typed input and output lists."),
-        generic("ZEVK_AFEC_QOR7x", "Analog front-end controller (ADC)."),
-        generic("ZEVK_OP_AMP", "Operational amplifier."),
-        generic("ZEVK_SECONDARY_CORE", "Data exchange with the secondary core."),
-        generic("ZEVK_PWM_QOR7x", "PWM generator."),
-        generic("ZEVK_MCPWM", "Motor-control PWM generator."),
-        generic("ZEVK_ACC_QORx", "Analog comparator controller."),
-        fixedBlock("ZEVK_BUS_SPI", "SPI bus.", true),
-        fixedBlock("ZEVK_ADC_HighSpeed_SAR_tvREN", "High-speed SAR ADC, tvREN form."),
-        fixedBlock("ZEVK_BUS_I2C_MASTER", "I2C bus master.", true),
-        fixedBlock("ZEVK_HighSpeed_AnalogComparator", "High-speed analog comparator."),
-        fixedBlock("ZEVK_PGA", "Programmable gain amplifier."),
-        fixedBlock("ZEVK_MCU_OVERLOAD", "MCU overload indication."),
-        fixedBlock("ZEVK_ADC_HighSpeed_SAR", "High-speed SAR ADC."),
-        fixedBlock("ZEVK_Tasks_State", "State of the model's tasks."),
-        {"ZEVK_PWM_HighSpeed_Override", adaptive, "Override of the high-speed PWM outputs.",
-         typedLists(kAdaptiveInputs), false, {"[0 0]", "8", "[1 1]", "1", "{}", "0.01", "0"}, kDynamicNotes},
-        {"ZEVK_Lcd_Output", ndim, "LCD output: ports of up to nine dimensions.", dimensionLists(), false, {},
-         {kTypeCodes, kDimensions, kOptionBits, kSampleTime}},
-        {"ZEVK_C_function_Call", ndim, "Call of a C function: ports of up to nine dimensions.", dimensionLists(),
-         false, {}, {kTypeCodes, kDimensions, kOptionBits, kSampleTime}},
-        {"ZEVK_PWM_HighSpeed",
-         "High-speed PWM",
-         "High-speed PWM generator with trigger work vectors.",
-         {kTimeFirst,
-          {"input_types", "Data type id of each listed input port; one port per entry.",
-           "A data type id, used as given: 0 to 8 built-in, -1 dynamically typed.", "[0]"},
-          {"output_types", "Data type id of each listed output port; one port per entry.",
-           "A data type id, used as given: 0 to 8 built-in, -1 dynamically typed.", "5"},
-          {"input_widths", "Width of each listed input port, one entry per input data type id.",
-           "The width, used as given: -1 dynamically sized.", "1"},
-          {"output_widths", "Width of each listed output port, one entry per output data type id.",
-           "The width, used as given: -1 dynamically sized.", "1"},
-          {"trigger_types", "Data type id of each trigger work vector; one work vector per entry.",
-           "A data type id, used as given.", "[7 5]"},
-          {"trigger_widths", "Width of each trigger work vector, one entry per trigger data type id.",
-           "1 names the work vector TrigNIdx, more than 1 TrigNList (N counts from 1); other values give "
-           "ZEVK_undefinedN.",
-           "[1 4]"},
-          {"options", "Option bits: extra boolean ports.", kOptions.values, "0"}},
-         false,
-         {},
-         {kTypeIds, kOptionBits, kSampleTime}},
-        {"ZEVK_UART_Rx",
-         uart,
-         "UART receiver: a uint8 data output.",
-         {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"},
-          {"leading_output", "Whether a scalar output comes before the data output.",
-           "1 adds output 0, a scalar that settles to int8, uint8, int16 or uint16 (uint16 if nothing settles "
-           "it); 0 none.",
-           "1"},
-          {"data_width", "Width of the uint8 data output.",
-           "Negative: dynamically sized (width 10 if nothing settles it); otherwise the width, 0 included.", "8"},
-          {"options", "Option bits: extra boolean ports.",
-           "0 none; 1 adds a boolean input port; 2 adds a boolean output port after the data output; 3 both.",
-           "0"}},
-         false,
-         {},
-         {kSampleTime}},
-        {"ZEVK_UART_Tx",
-         uart,
-         "UART transmitter: a data input of any size.",
-         {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"},
-          {"options", "Option bits: extra boolean ports.",
-           "0 none; 1 adds a boolean input port after the data input; 2 adds a boolean output port; 3 both.",
-           "0"},
-          {"leading_input", "Whether a scalar input comes before the data input.",
-           "1 adds input 0, a scalar that settles to uint8, uint16 or uint32 (uint16 if nothing settles it); 0 "
-           "none.",
-           "0"},
-          {"status_output", "Whether the block has a uint16 status output.", "1 adds output 0, a uint16 scalar; 0 none.",
-           "1"}},
-         false,
-         {},
-         {kSampleTime}},
-        {"ZEVK_UART_TxMatlab",
-         uart,
-         "UART transmitter for any number of signals of any size.",
-         {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"},
-          {"inputs", "One entry per input port; only the number of entries counts.",
-           "Each input is dynamically sized and settles to double, single, int8, uint8, int16 or uint16 (uint16 if "
-           "nothing settles it).",
-           "[1 1]"}},
-         false,
-         {},
-         {kSampleTime}},
-        peripheralBlock("ZEVK_OC_SW", "Output compare unit."),
-        peripheralBlock("ZEVK_IC", "Input capture unit."),
-        peripheralBlock("ZEVK_QDEC_QORx", "Quadrature decoder; also built for the 32-bit host."),
-        peripheralBlock("ZEVK_Digital_Input", "Digital input pin.", {"0.01", "[]", "8", "0"}),
-        peripheralBlock("ZEVK_Digital_Output_Read", "Read-back of a digital output pin.", {"0.01", "[]", "8", "0"}),
-        {"ZEVK_ADC", peripheral, "Analog-to-digital converter: outputs of any width.", fixedLayout(true), false,
-         {"0.01", "[]", "[5 5]", "0", "[4 1]"}, peripheralNotes},
-        peripheralBlock("ZEVK_Digital_Output_Write", "Write to a digital output pin.", {"0.01", "8", "[]", "0"}),
-        peripheralBlock("ZEVK_Digital_Output", "Digital output pin.", {"0.01", "8", "[]", "0"}),
-        {"ZEVK_Interrupt", task, "Interrupt: runs the function-call subsystem it drives as an asynchronous task.",
-         interrupt(), false, {}, {}},
-        {"ZEVK_IdleTask", task, "Idle task: runs the function-call subsystem it drives at a fixed priority, without a timer.",
-         reservedFour(), false, {}, {}},
-        {"ZEVK_Reset", "Reset", "Reset: a sink for any signal, boolean if nothing settles its type.",
-         {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"}}, false, {}, {kSampleTime}},
-        configBlock("ZEVK_Lcd_Config", "LCD configuration."),
-        configBlock("ZEVK_Master", "Master configuration of the target."),
-        configBlock("ZEVK_TIMER_PIL_Profiling", "Timer for processor-in-the-loop profiling."),
-        configBlock("ZEVK_EmptySFunction", "Empty block."),
+        fromRow("ZEVK_TCC_PWM", "PWM generator on a timer/counter for control."),
+        fromRow("ZEVK_PDEC", "Position decoder; its -7 inputs also take signed integer types and boolean."),
+        fromRow("ZEVK_MSI", "MSI peripheral with typed input and output lists."),
+        fromRow("ZEVK_AFEC_QOR7x", "Analog front-end controller (ADC)."),
+        fromRow("ZEVK_OP_AMP", "Operational amplifier."),
+        fromRow("ZEVK_SECONDARY_CORE", "Data exchange with the secondary core."),
+        fromRow("ZEVK_PWM_QOR7x", "PWM generator."),
+        fromRow("ZEVK_MCPWM", "Motor-control PWM generator."),
+        fromRow("ZEVK_ACC_QORx", "Analog comparator controller."),
+        fromRow("ZEVK_BUS_SPI", "SPI bus."),
+        fromRow("ZEVK_ADC_HighSpeed_SAR_tvREN", "High-speed SAR ADC, tvREN form."),
+        fromRow("ZEVK_BUS_I2C_MASTER", "I2C bus master."),
+        fromRow("ZEVK_HighSpeed_AnalogComparator", "High-speed analog comparator."),
+        fromRow("ZEVK_PGA", "Programmable gain amplifier."),
+        fromRow("ZEVK_MCU_OVERLOAD", "MCU overload indication."),
+        fromRow("ZEVK_ADC_HighSpeed_SAR", "High-speed SAR ADC."),
+        fromRow("ZEVK_Tasks_State", "State of the model's tasks."),
+        fromRow("ZEVK_PWM_HighSpeed_Override", "Override of the high-speed PWM outputs.",
+                {"[0 0]", "8", "[1 1]", "1", "{}", "0.01", "0"}),
+        fromRow("ZEVK_Lcd_Output", "LCD output: ports of up to nine dimensions."),
+        fromRow("ZEVK_C_function_Call", "Call of a C function: ports of up to nine dimensions."),
+        written({"ZEVK_PWM_HighSpeed",
+                 "High-speed PWM",
+                 "High-speed PWM generator with trigger work vectors.",
+                 {kTimeFirst,
+                  {"input_types", "Data type id of each listed input port; one port per entry.",
+                   "A data type id, used as given: 0 to 8 built-in, -1 dynamically typed.", "[0]"},
+                  {"output_types", "Data type id of each listed output port; one port per entry.",
+                   "A data type id, used as given: 0 to 8 built-in, -1 dynamically typed.", "5"},
+                  {"input_widths", "Width of each listed input port, one entry per input data type id.",
+                   "The width, used as given: -1 dynamically sized.", "1"},
+                  {"output_widths", "Width of each listed output port, one entry per output data type id.",
+                   "The width, used as given: -1 dynamically sized.", "1"},
+                  {"trigger_types", "Data type id of each trigger work vector; one work vector per entry.",
+                   "A data type id, used as given.", "[7 5]"},
+                  {"trigger_widths", "Width of each trigger work vector, one entry per trigger data type id.",
+                   "1 names the work vector " ZEVK_TRIGGER_PREFIX "N" ZEVK_TRIGGER_INDEX_SUFFIX ", more than 1 "
+                   ZEVK_TRIGGER_PREFIX "N" ZEVK_TRIGGER_LIST_SUFFIX " (N counts from 1); other values give "
+                   ZEVK_UNDEFINED_WORK_PREFIX "N.",
+                   "[1 4]"},
+                  {"options", "Option bits: extra boolean ports.", kOptions.values, "0"}},
+                 false,
+                 {},
+                 {kTypeIds, kOptionBits, kSampleTime}}),
+        written({"ZEVK_UART_Rx",
+                 uart,
+                 "UART receiver: a uint8 data output.",
+                 {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"},
+                  {"leading_output", "Whether a scalar output comes before the data output.",
+                   "1 adds output 0, a scalar that settles to int8, uint8, int16 or uint16 (uint16 if nothing settles "
+                   "it); 0 none.",
+                   "1"},
+                  {"data_width", "Width of the uint8 data output.",
+                   "Negative: dynamically sized (width 10 if nothing settles it); otherwise the width, 0 included.",
+                   "8"},
+                  {"options", "Option bits: extra boolean ports.",
+                   "0 none; 1 adds a boolean input port; 2 adds a boolean output port after the data output; 3 both.",
+                   "0"}},
+                 false,
+                 {},
+                 {kSampleTime}}),
+        written({"ZEVK_UART_Tx",
+                 uart,
+                 "UART transmitter: a data input of any size.",
+                 {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"},
+                  {"options", "Option bits: extra boolean ports.",
+                   "0 none; 1 adds a boolean input port after the data input; 2 adds a boolean output port; 3 both.",
+                   "0"},
+                  {"leading_input", "Whether a scalar input comes before the data input.",
+                   "1 adds input 0, a scalar that settles to uint8, uint16 or uint32 (uint16 if nothing settles it); 0 "
+                   "none.",
+                   "0"},
+                  {"status_output", "Whether the block has a uint16 status output.",
+                   "1 adds output 0, a uint16 scalar; 0 none.",
+                   "1"}},
+                 false,
+                 {},
+                 {kSampleTime}}),
+        written({"ZEVK_UART_TxMatlab",
+                 uart,
+                 "UART transmitter for any number of signals of any size.",
+                 {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"},
+                  {"inputs", "One entry per input port; only the number of entries counts.",
+                   "Each input is dynamically sized and settles to double, single, int8, uint8, int16 or uint16 "
+                   "(uint16 if nothing settles it).",
+                   "[1 1]"}},
+                 false,
+                 {},
+                 {kSampleTime}}),
+        fromRow("ZEVK_OC_SW", "Output compare unit."),
+        fromRow("ZEVK_IC", "Input capture unit."),
+        fromRow("ZEVK_QDEC_QORx", "Quadrature decoder; also built for the 32-bit host."),
+        fromRow("ZEVK_Digital_Input", "Digital input pin.", {"0.01", "[]", "8", "0"}),
+        fromRow("ZEVK_Digital_Output_Read", "Read-back of a digital output pin.", {"0.01", "[]", "8", "0"}),
+        fromRow("ZEVK_ADC", "Analog-to-digital converter: outputs of any width.",
+                {"0.01", "[]", "[5 5]", "0", "[4 1]"}),
+        fromRow("ZEVK_Digital_Output_Write", "Write to a digital output pin.", {"0.01", "8", "[]", "0"}),
+        fromRow("ZEVK_Digital_Output", "Digital output pin.", {"0.01", "8", "[]", "0"}),
+        written({"ZEVK_Interrupt", task,
+                 "Interrupt: runs the function-call subsystem it drives as an asynchronous task.", interrupt(), false,
+                 {}, {}}),
+        written({"ZEVK_IdleTask", task,
+                 "Idle task: runs the function-call subsystem it drives at a fixed priority, without a timer.",
+                 reservedFour(), false, {}, {}}),
+        written({"ZEVK_Reset", "Reset", "Reset: a sink for any signal, boolean if nothing settles its type.",
+                 {{"sample_time", kSampleTimeParam.meaning, kSampleTimeParam.values, "0.01"}},
+                 false,
+                 {},
+                 {kSampleTime}}),
+        fromRow("ZEVK_Lcd_Config", "LCD configuration."),
+        fromRow("ZEVK_Master", "Master configuration of the target."),
+        fromRow("ZEVK_TIMER_PIL_Profiling", "Timer for processor-in-the-loop profiling."),
+        fromRow("ZEVK_EmptySFunction", "Empty block."),
     };
 }
 

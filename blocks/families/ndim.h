@@ -1,11 +1,13 @@
-// An N-dimensional block is its name and two options words: the one it
-// declares, and the one it declares instead once the dialog lists an output.
+// An N-dimensional block is its name and two options words (glue/protocol.h):
+// the one it declares, and the one it declares instead once the dialog
+// lists an output.
 //
-//   ZEVK_NDIM_BLOCK(ZEVK_C_function_Call, 0x2001006u, 0x20u);
+//   ZEVK_NDIM_BLOCK(ZEVK_C_function_Call, kPinOptions, kCallOutputOptions);
 #pragma once
 
 #include "engine/ndim_ports.h"
 #include "glue/block.h"
+#include "glue/protocol.h"
 
 #define ZEVK_NDIM_BLOCK(NAME, OPTIONS, WITH_OUTPUTS)                                              \
     ZEVK_BLOCK(NAME, engine::kNdimSampleTimeParam,                                                \
