@@ -113,11 +113,11 @@ TEST(Compile, RefusedTypeIsOneErrorTaggedWithTheInstance) {
     ASSERT_EQ(errors.size(), 1u) << listing(c);
     EXPECT_EQ(errors[0]["instance"], "m/pwm");
     EXPECT_EQ(errors[0]["block"], "ZEVK_TCC_PWM");
-    EXPECT_EQ(errors[0]["message"], "Invalid input or output port data type");
     // Context after the block's text: what was offered, by which line, and
     // what the block says it would accept.
-    EXPECT_EQ(errors[0]["during"],
-              "input 0 offered int32 by the line from qdec:0 on line 7; it accepts uint8, uint16 or uint32");
+    EXPECT_EQ(errors[0]["message"],
+              "Invalid input or output port data type (when input 0 was offered int32 by the line from qdec:0 on "
+              "line 7; it accepts uint8, uint16 or uint32)");
     EXPECT_EQ(errors[0]["line"], 5);
     EXPECT_EQ(cli::compileExitStatus(c), 1);
 }
@@ -141,8 +141,12 @@ TEST(Compile, DiagnosticsComePhaseByPhaseAcrossParts) {
     std::vector<std::string> order;
     for (const json& d : diagnostics(c)) order.push_back(d["instance"].get<std::string>() + ": " + d["message"].get<std::string>());
     EXPECT_EQ(order, (std::vector<std::string>{"m/adc: expects 5 dialog parameters, 4 given",
-                                               "m/pwm1: Invalid input or output port data type",
-                                               "m/pwm2: Invalid input or output port data type",
+                                               "m/pwm1: Invalid input or output port data type (when input 0 was "
+                                               "offered int32 by the line from qdec1:0 on line 11; it accepts uint8, "
+                                               "uint16 or uint32)",
+                                               "m/pwm2: Invalid input or output port data type (when input 0 was "
+                                               "offered int32 by the line from qdec2:0 on line 11; it accepts uint8, "
+                                               "uint16 or uint32)",
                                                "m/sink: input 0 is not connected"}))
         << listing(c);
 }
@@ -174,7 +178,9 @@ TEST(Compile, MatrixShapesGoThroughTheDimensionMethods) {
     auto errors = diagnostics(bad);
     ASSERT_EQ(errors.size(), 1u) << listing(bad);  // no second complaint about the line
     EXPECT_EQ(errors[0]["instance"], "m/lcd");
-    EXPECT_EQ(errors[0]["message"], "ZEVK blockset: Error setting input port dimension");
+    EXPECT_EQ(errors[0]["message"],
+              "ZEVK blockset: Error setting input port dimension (when input 0 was offered 3x5 by the line from cfc:0 "
+              "on line 6; it accepts an N-by-4 matrix)");
 }
 
 TEST(Compile, BusPortsCarryTheModelsBusTypes) {

@@ -215,7 +215,7 @@ TEST(PlatformBlocks, TypesAndSizesReachTheBlocksThroughTheirHostCalls) {
     const std::vector<json> refused = found(convert, "");
     ASSERT_EQ(refused.size(), 1u) << listing(convert);
     EXPECT_EQ(refused[0]["instance"], "m/pwm");
-    EXPECT_NE(refused[0]["during"].get<std::string>().find("offered int32 by the line from dtc:0"), std::string::npos);
+    EXPECT_NE(refused[0]["message"].get<std::string>().find("was offered int32 by the line from dtc:0"), std::string::npos);
 
     // A Mux of widths 1, 2 and 3.
     const std::string sources = platform("k1", "Constant", R"x({"Value": "uint16(1)"})x") + "," +

@@ -178,13 +178,15 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     /* ---- the compile ------------------------------------------------------------------------ */              \
     X(blockNotLoaded, Error, Fixed, Block, "{1}",                                                                  \
       "Check the block's name against `zevk blocks`, or give the folder of the deliverables with --blocks.")      \
-    X(blockError, Error, Fixed, Block, "{1}",                                                                      \
+    X(blockError, Error, Fixed, Block, "{1} ({2})",                                                                \
       "The block's own message: change its parameters, or what its ports are offered.")                            \
-    X(blockNote, Note, Fixed, Block, "{1}", "Text the block printed; nothing to do unless it says so.")              \
-    X(matlabError, Error, Fixed, Block, "MATLAB error: {1}{2}",                                                    \
+    X(blockNote, Note, Fixed, Block, "{1} (printed {2})",                                                          \
+      "Text the block printed; nothing to do unless it says so.")                                                  \
+    X(matlabError, Error, Fixed, Block, "MATLAB error: {1}{2} ({3})",                                              \
       "The block raised a MATLAB error: change its parameters.")                                                   \
     X(unknownBusType, Error, Fixed, Compile,                                                                       \
-      "bus type \"{1}\" is not one the host knows; add it to the model's \"busTypes\"",                            \
+      "bus type \"{1}\", asked for in the sizes query, is not one the host knows; add it to the model's "          \
+      "\"busTypes\"",                                                                                              \
       "Add the bus type to the model's \"busTypes\".")                                                             \
     X(paramCount, Error, Fixed, Compile, "expects {1} dialog parameters, {2} given",                               \
       "Give the block the number of parameters `zevk describe BLOCK` lists; it declares nothing until then.")     \
