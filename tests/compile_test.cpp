@@ -218,7 +218,7 @@ TEST(Compile, HostChecks) {
          "m/a", "expects 5 dialog parameters, 4 given"},
         {"no such deliverable", R"({"name": "a", "block": "ZEVK_NoSuchBlock"})", "[]", "m/a", "no block ZEVK_NoSuchBlock"},
         {"misspelt deliverable", R"({"name": "a", "block": "ZEVK_TCC_PMW"})", "[]", "m/a",
-         "did you mean ZEVK_TCC_PWM?"},
+         "did you mean \"ZEVK_TCC_PWM\"?"},
         {"line to a port the block lacks",
          R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
             {"name": "b", "block": "ZEVK_Reset", "params": ["1e-3"]})",
@@ -539,15 +539,19 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         const char* text;
         int line;
         const char* message;
+        int column = 0;  // checked where given
     };
     const Case cases[] = {
         {"{\n  \"name\": \"m\",\n  \"blocks\": [\n    {\"name\": \"a\",}\n  ]\n}\n", 4, "not valid JSON"},
         {"", 1, "not valid JSON"},
         {"[1, 2]", 1, "a model is a JSON object"},
         {"{\n \"blocks\": []\n}", 1, "missing \"name\""},
-        {"{\"name\": \"m\",\n \"blocks\": [],\n \"extra\": 1}", 3, "unknown key \"extra\""},
+        // An unknown key is shown at the key, not at its value.
+        {"{\"name\": \"m\",\n \"blocks\": [],\n \"extra\": 1}", 3, "unknown key \"extra\"", 2},
+        {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\", \"parms\": []}]}", 2,
+         "unknown key \"parms\"", 39},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\",\n  \"params\": [\"[1 2\"]}]}", 3,
-         "/blocks/0/params/0: parameter 0 of \"a\": expected ']'"},
+         "/blocks/0/params/0: sample_time (parameter 1) of \"a\": expected ']'"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"../lib/x\"}]}", 2, "must be a deliverable name"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\"},\n {\"name\": \"a\", \"block\": "
          "\"ZEVK_Reset\"}]}",
@@ -565,7 +569,11 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m/x\", \"blocks\": []}", 1, "must not contain '/'"},
         {"{\"name\": \"m\", \"variables\": {\"Ts\": \"1e-3\"}, \"blocks\": [\n {\"name\": \"a\", \"block\": "
          "\"ZEVK_Reset\", \"params\": [\"[Tz 0]\"]}]}",
-         2, "/blocks/0/params/0: parameter 0 of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\""},
+         2,
+         "/blocks/0/params/0: sample_time (parameter 1) of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\"; "
+         "did you mean \"Ts\"?"},
+        {"{\"name\": \"m\", \"variables\": {\"Fs\": 1000,\n \"Ts\": \"1/fs\"}, \"blocks\": []}", 2,
+         "unknown variable 'fs' at character 3 of \"1/fs\"; did you mean \"Fs\"?"},
         {"{\"name\": \"m\", \"variables\": {\n \"A\": \"B\", \"B\": \"2*A\"}, \"blocks\": []}", 2,
          "/variables/B: variable 'B': variables refer to each other in a cycle: A -> B -> A"},
         {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"fixedStep\": \"Ts\", \"blocks\": []}", 2,
@@ -573,15 +581,15 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoops\": \"none\"}, \"blocks\": []}", 2,
-         "unknown check \"algebraicLoops\" (expected \"unresolvedLink\", "},
+         "unknown check \"algebraicLoops\" (expected \"unresolvedLink\", ", 2},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"paramCount\": \"none\"}, \"blocks\": []}", 2,
-         "the severity of \"paramCount\" cannot be set: it is always error"},
+         "the severity of \"paramCount\" cannot be set: it is always error", 2},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"rateTransition\": \"off\"}, \"blocks\": []}", 2,
          "\"rateTransition\" is set to \"off\", which is not one of \"error\", \"warning\" or \"none\""},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoop\": 1}, \"blocks\": []}", 2,
          "\"algebraicLoop\" is set to 1, which is not one of"},
         // Every name a user types gets the nearest one that exists.
-        {"{\"name\": \"m\",\n \"blokcs\": [], \"blocks\": []}", 2, "; did you mean \"blocks\"?"},
+        {"{\"name\": \"m\",\n \"blokcs\": [], \"blocks\": []}", 2, "; did you mean \"blocks\"?", 2},
         {"{\"name\": \"m\", \"blocks\": [{\"name\": \"adc1\", \"block\": \"ZEVK_ADC\"},\n {\"name\": \"b\", "
          "\"block\": \"ZEVK_ADC\", \"task\": \"adc\"}]}",
          2, "no instance named \"adc\"; did you mean \"adc1\"?"},
@@ -609,6 +617,9 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
             ASSERT_FALSE(e.problems.empty());
             const auto& p = e.problems.front();
             EXPECT_EQ(p.line, k.line) << e.what();
+            if (k.column) {
+                EXPECT_EQ(p.column, k.column) << e.what();
+            }
             EXPECT_NE(e.what().find(k.message), std::string::npos) << e.what();
             EXPECT_EQ(e.what().rfind("f.json:" + std::to_string(k.line) + ":", 0), 0u) << e.what();
         }

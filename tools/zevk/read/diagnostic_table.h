@@ -61,7 +61,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Rename the variable as a MATLAB identifier that is not a built-in name.")                                   \
     X(notExpression, Error, Fixed, Reader, "{1} is a MATLAB expression in a string, or a number",                 \
       "Quote the value as a MATLAB expression, e.g. \"[1 2]\", or give a plain number.")                           \
-    X(badExpression, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"",                                 \
+    X(badExpression, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"{5}",                              \
       "Correct the MATLAB expression at the character named.")                                                     \
     X(badFixedStep, Error, Fixed, Reader,                                                                          \
       "\"fixedStep\" must be a positive number of seconds, e.g. 5e-5 or \"Ts\"",                                   \
