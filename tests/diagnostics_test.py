@@ -164,6 +164,27 @@ class Diagnostics(unittest.TestCase):
                     doc = json.loads(zevk("compile", "--json", model).stdout)
                     self.assertEqual([d["id"] for d in doc["diagnostics"]], [r["ruleId"] for r in run["results"]])
 
+    def test_counts_agree_in_the_text_and_the_html(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for blocks, lines, size in [(1, 0, "1 instance, 0 lines"), (2, 1, "2 instances, 1 line")]:
+                with self.subTest(size=size):
+                    path = os.path.join(tmp, "m.json")
+                    model = {"name": "m", "blocks": [
+                        {"name": "pin", "block": "ZEVK_Digital_Input", "params": ["0.01", "[]", "8", "0"]},
+                        {"name": "led", "block": "ZEVK_Digital_Output_Write", "params": ["0.01", "8", "[]", "0"]}
+                    ][:blocks],
+                        "lines": [{"from": "pin:0", "to": "led:0"}][:lines]}
+                    with open(path, "w") as f:
+                        json.dump(model, f)
+                    html = os.path.join(tmp, "m.html")
+                    r = zevk("compile", "--html", html, path)
+                    self.assertIn(f"Model m ({path}): {size}\n", r.stdout)
+                    if r.returncode == 2 and "not available" in r.stderr:
+                        continue  # a build without Graphviz writes no page
+                    with open(html) as f:
+                        page = f.read()
+                    self.assertIn(f": {size}. <span", page)
+
     def test_model_sets_severities_by_id(self):
         model = json.loads(read("examples/motor_control.json"))
         with tempfile.TemporaryDirectory() as tmp:

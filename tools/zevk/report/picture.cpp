@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/zevk/report/format.h"
 #include "tools/zevk/report/layout.h"
 
 namespace zevk::cli {
@@ -605,15 +606,13 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
     svg.erase(0, std::min(svg.find("<svg"), svg.size()));
 
     const std::string model = escape(text(field(c, "model")));
-    const int errors = c.value("errors", 0), warnings = c.value("warnings", 0);
-    std::string status = errors ? std::to_string(errors) + (errors == 1 ? " error" : " errors") : "compiled clean";
-    if (warnings) status += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    const int errors = c.value("errors", 0);
 
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     h += "<title>" + model + " &ndash; zevk compile</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
     h += "<h1><bdi>" + model + "</bdi></h1>\n<p>" + isolated(text(field(c, "file"))) + ": " +
-         std::to_string(field(c, "blocks").size()) + " instances, " + field(c, "lines").dump() +
-         " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" + status + "</span></p>\n";
+         modelSize(field(c, "blocks").size(), field(c, "lines").get<size_t>()) +
+         ". <span class=\"status " + (errors ? "errors" : "clean") + "\">" + outcome(c) + "</span></p>\n";
     h += "<h2>Rates</h2>\n" + legendHtml(pic);
     h += "<h2>Diagram</h2>\n<div id=\"diagram\">\n" + svg + "</div>\n";
     h += "<h2>Diagnostics</h2>\n" + diagnosticsHtml(pic, c);
