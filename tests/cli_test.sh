@@ -31,6 +31,13 @@ check "Master is zero but for 19 and 23" "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 out=$("$zevk" sizes ZEVK_Reset 0.01)
 check "readable form names entry 19" "19  record version            8480229" "$(grep '^19' <<<"$out")"
 
+# describe names the options bits and the requests, not only their numbers.
+out=$("$zevk" describe ZEVK_Interrupt 0 0 0 0 32 1 2 1e-6 3)
+grep -q "options: 0x10002022 (EXCEPTION_FREE_CODE, DISALLOW_CONSTANT_SAMPLE_TIME, the glue's bit, ASYNCHRONOUS_INTERRUPT)" \
+  <<<"$out" || { echo "FAIL: options bits not named: $out"; failures=$((failures + 1)); }
+grep -q "request 53, asynchronous timer resolution: index 0, 1e-06" <<<"$out" ||
+  { echo "FAIL: request not named: $out"; failures=$((failures + 1)); }
+
 "$zevk" sizes ZEVK_Reset '[1 2' >/dev/null 2>err.txt
 check "malformed literal exits 2" 2 $?
 grep -q "sample_time (parameter 1): expected ']' to close the matrix opened at character 1 at character 5 of \"\[1 2\"" err.txt || { echo "FAIL: literal message: $(cat err.txt)"; failures=$((failures + 1)); }
