@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -632,7 +633,7 @@ TEST(Compile, ZeroByteIsRefusedWhereItStands) {
         cli::parseModel(std::string("{\"name\": \"m\", \"blocks\": []}\n\0garbage", 36), "f.json");
         ADD_FAILURE() << "accepted";
     } catch (const ModelError& e) {
-        EXPECT_EQ(e.what(), "f.json:2:1: a NUL byte, which JSON text never holds\n");
+        EXPECT_EQ(e.what(), "f.json:2:1: cannot be read: a NUL byte, which JSON text never holds\n");
     }
 }
 
@@ -807,8 +808,8 @@ namespace zevk::test {
 namespace {
 
 // The table every diagnostic comes from: ids as a model names them, no
-// message that is only its argument unless it passes on text that is not
-// ours, and the rows that readers and checks yet to come rely on.
+// message that is only its arguments, and the rows that readers and checks
+// yet to come rely on.
 TEST(DiagnosticTable, RowsAreWellFormed) {
     std::set<std::string> ids;
     for (const cli::DiagnosticKind& k : cli::diagnosticKinds()) {
@@ -818,8 +819,12 @@ TEST(DiagnosticTable, RowsAreWellFormed) {
         EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos)
             << id;
         EXPECT_FALSE(k.advice.empty()) << id;
-        const bool passedOn = k.source == cli::Source::Block || k.id == cli::DiagId::unreadableFile;
-        EXPECT_TRUE(k.text != "{1}" || passedOn) << id;
+        // A block's text comes with the call it answered; every other row
+        // says in words what it is about.
+        const std::string text(k.text);
+        EXPECT_FALSE(std::regex_match(text, std::regex(R"(\{[0-9]+\})"))) << id;
+        const std::string words = std::regex_replace(text, std::regex(R"(\{[0-9]+\}|[^A-Za-z])"), "");
+        EXPECT_TRUE(!words.empty() || k.source == cli::Source::Block) << id << ": " << text;
         EXPECT_EQ(cli::findDiagnosticKind(id), &k);
         // A model changes the checks and the warnings, nothing else.
         EXPECT_EQ(k.adjust == cli::Adjust::Settable,

@@ -906,7 +906,9 @@ namespace {
 ModelError unreadable(const InputError& e) {
     ModelError error;
     error.file = e.file;
-    error.problems.push_back({"", e.line, e.column, e.message, e.id});
+    // The reader's other rows come worded already.
+    error.problems.push_back({"", e.line, e.column,
+                              e.id == DiagId::unreadableFile ? diagnosticText(e.id, {e.message}) : e.message, e.id});
     return error;
 }
 
