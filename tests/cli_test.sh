@@ -31,9 +31,16 @@ check "Master is zero but for 19 and 23" "[0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 out=$("$zevk" sizes ZEVK_Reset 0.01)
 check "readable form names entry 19" "19  record version            8480229" "$(grep '^19' <<<"$out")"
 
+# describe names the options bits and the requests, not only their numbers.
+out=$("$zevk" describe ZEVK_Interrupt 0 0 0 0 32 1 2 1e-6 3)
+grep -q "options: 0x10002022 (EXCEPTION_FREE_CODE, DISALLOW_CONSTANT_SAMPLE_TIME, the glue's bit, ASYNCHRONOUS_INTERRUPT)" \
+  <<<"$out" || { echo "FAIL: options bits not named: $out"; failures=$((failures + 1)); }
+grep -q "request 53, asynchronous timer resolution: index 0, 1e-06" <<<"$out" ||
+  { echo "FAIL: request not named: $out"; failures=$((failures + 1)); }
+
 "$zevk" sizes ZEVK_Reset '[1 2' >/dev/null 2>err.txt
 check "malformed literal exits 2" 2 $?
-grep -q "parameter 0 (\[1 2): at position 4" err.txt || { echo "FAIL: literal message: $(cat err.txt)"; failures=$((failures + 1)); }
+grep -q "sample_time (parameter 1): expected ']' to close the matrix opened at character 1 at character 5 of \"\[1 2\"" err.txt || { echo "FAIL: literal message: $(cat err.txt)"; failures=$((failures + 1)); }
 "$zevk" sizes ZEVK_NoSuchBlock >/dev/null 2>err.txt
 check "missing block exits 2" 2 $?
 grep -q "ZEVK_NoSuchBlock$suffix" err.txt || { echo "FAIL: missing block message: $(cat err.txt)"; failures=$((failures + 1)); }
@@ -130,6 +137,9 @@ check "version" 1.0.0 "$("$zevk" --version)"
 "$zevk" bogus >/dev/null 2>err.txt
 check "unknown command exits 2" 2 $?
 grep -q '"bogus"' err.txt || { echo "FAIL: unknown command not named: $(cat err.txt)"; failures=$((failures + 1)); }
+"$zevk" compil examples.json >/dev/null 2>err.txt
+check "misspelt command exits 2" 2 $?
+grep -q 'did you mean "compile"?' err.txt || { echo "FAIL: no suggestion for a command: $(cat err.txt)"; failures=$((failures + 1)); }
 "$zevk" sizes ZEVK_Reset --jsn >/dev/null 2>err.txt
 check "unknown option exits 2" 2 $?
 grep -q -- '--jsn' err.txt || { echo "FAIL: unknown option not named: $(cat err.txt)"; failures=$((failures + 1)); }
@@ -145,7 +155,7 @@ out=$("$zevk" sizes ZEVK_IC --json 0.01 '[3,5]' -1 -Inf)
 check "parameters like options" 4 "$(entry 7 <<<"$out")"
 "$zevk" sizes ZEVK_TCC_PMW >/dev/null 2>err.txt
 check "misspelt block exits 2" 2 $?
-grep -q "did you mean ZEVK_TCC_PWM?" err.txt || { echo "FAIL: no suggestion: $(cat err.txt)"; failures=$((failures + 1)); }
+grep -q 'did you mean "ZEVK_TCC_PWM"?' err.txt || { echo "FAIL: no suggestion: $(cat err.txt)"; failures=$((failures + 1)); }
 "$zevk" --blocks no-such-folder sizes ZEVK_Reset >/dev/null 2>err.txt
 check "missing blocks folder exits 2" 2 $?
 check "missing blocks folder: one line" 1 "$(grep -c 'no-such-folder' err.txt)"

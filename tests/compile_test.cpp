@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -113,11 +114,11 @@ TEST(Compile, RefusedTypeIsOneErrorTaggedWithTheInstance) {
     ASSERT_EQ(errors.size(), 1u) << listing(c);
     EXPECT_EQ(errors[0]["instance"], "m/pwm");
     EXPECT_EQ(errors[0]["block"], "ZEVK_TCC_PWM");
-    EXPECT_EQ(errors[0]["message"], "Invalid input or output port data type");
     // Context after the block's text: what was offered, by which line, and
     // what the block says it would accept.
-    EXPECT_EQ(errors[0]["during"],
-              "input 0 offered int32 by the line from qdec:0 on line 7; it accepts uint8, uint16 or uint32");
+    EXPECT_EQ(errors[0]["message"],
+              "Invalid input or output port data type (when input 0 was offered int32 by the line from qdec:0 on "
+              "line 7; it accepts uint8, uint16 or uint32)");
     EXPECT_EQ(errors[0]["line"], 5);
     EXPECT_EQ(cli::compileExitStatus(c), 1);
 }
@@ -141,8 +142,12 @@ TEST(Compile, DiagnosticsComePhaseByPhaseAcrossParts) {
     std::vector<std::string> order;
     for (const json& d : diagnostics(c)) order.push_back(d["instance"].get<std::string>() + ": " + d["message"].get<std::string>());
     EXPECT_EQ(order, (std::vector<std::string>{"m/adc: expects 5 dialog parameters, 4 given",
-                                               "m/pwm1: Invalid input or output port data type",
-                                               "m/pwm2: Invalid input or output port data type",
+                                               "m/pwm1: Invalid input or output port data type (when input 0 was "
+                                               "offered int32 by the line from qdec1:0 on line 11; it accepts uint8, "
+                                               "uint16 or uint32)",
+                                               "m/pwm2: Invalid input or output port data type (when input 0 was "
+                                               "offered int32 by the line from qdec2:0 on line 11; it accepts uint8, "
+                                               "uint16 or uint32)",
                                                "m/sink: input 0 is not connected"}))
         << listing(c);
 }
@@ -174,7 +179,9 @@ TEST(Compile, MatrixShapesGoThroughTheDimensionMethods) {
     auto errors = diagnostics(bad);
     ASSERT_EQ(errors.size(), 1u) << listing(bad);  // no second complaint about the line
     EXPECT_EQ(errors[0]["instance"], "m/lcd");
-    EXPECT_EQ(errors[0]["message"], "ZEVK blockset: Error setting input port dimension");
+    EXPECT_EQ(errors[0]["message"],
+              "ZEVK blockset: Error setting input port dimension (when input 0 was offered 3x5 by the line from cfc:0 "
+              "on line 6; it accepts an N-by-4 matrix)");
 }
 
 TEST(Compile, BusPortsCarryTheModelsBusTypes) {
@@ -212,7 +219,7 @@ TEST(Compile, HostChecks) {
          "m/a", "expects 5 dialog parameters, 4 given"},
         {"no such deliverable", R"({"name": "a", "block": "ZEVK_NoSuchBlock"})", "[]", "m/a", "no block ZEVK_NoSuchBlock"},
         {"misspelt deliverable", R"({"name": "a", "block": "ZEVK_TCC_PMW"})", "[]", "m/a",
-         "did you mean ZEVK_TCC_PWM?"},
+         "did you mean \"ZEVK_TCC_PWM\"?"},
         {"line to a port the block lacks",
          R"({"name": "a", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
             {"name": "b", "block": "ZEVK_Reset", "params": ["1e-3"]})",
@@ -533,15 +540,19 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         const char* text;
         int line;
         const char* message;
+        int column = 0;  // checked where given
     };
     const Case cases[] = {
         {"{\n  \"name\": \"m\",\n  \"blocks\": [\n    {\"name\": \"a\",}\n  ]\n}\n", 4, "not valid JSON"},
         {"", 1, "not valid JSON"},
         {"[1, 2]", 1, "a model is a JSON object"},
         {"{\n \"blocks\": []\n}", 1, "missing \"name\""},
-        {"{\"name\": \"m\",\n \"blocks\": [],\n \"extra\": 1}", 3, "unknown key \"extra\""},
+        // An unknown key is shown at the key, not at its value.
+        {"{\"name\": \"m\",\n \"blocks\": [],\n \"extra\": 1}", 3, "unknown key \"extra\"", 2},
+        {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\", \"parms\": []}]}", 2,
+         "unknown key \"parms\"", 39},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\",\n  \"params\": [\"[1 2\"]}]}", 3,
-         "/blocks/0/params/0: parameter 0 of \"a\": expected ']'"},
+         "/blocks/0/params/0: sample_time (parameter 1) of \"a\": expected ']'"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"../lib/x\"}]}", 2, "must be a deliverable name"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\"},\n {\"name\": \"a\", \"block\": "
          "\"ZEVK_Reset\"}]}",
@@ -559,7 +570,11 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m/x\", \"blocks\": []}", 1, "must not contain '/'"},
         {"{\"name\": \"m\", \"variables\": {\"Ts\": \"1e-3\"}, \"blocks\": [\n {\"name\": \"a\", \"block\": "
          "\"ZEVK_Reset\", \"params\": [\"[Tz 0]\"]}]}",
-         2, "/blocks/0/params/0: parameter 0 of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\""},
+         2,
+         "/blocks/0/params/0: sample_time (parameter 1) of \"a\": unknown variable 'Tz' at character 2 of \"[Tz 0]\"; "
+         "did you mean \"Ts\"?"},
+        {"{\"name\": \"m\", \"variables\": {\"Fs\": 1000,\n \"Ts\": \"1/fs\"}, \"blocks\": []}", 2,
+         "unknown variable 'fs' at character 3 of \"1/fs\"; did you mean \"Fs\"?"},
         {"{\"name\": \"m\", \"variables\": {\n \"A\": \"B\", \"B\": \"2*A\"}, \"blocks\": []}", 2,
          "/variables/B: variable 'B': variables refer to each other in a cycle: A -> B -> A"},
         {"{\"name\": \"m\", \"variables\": {\"x\": 1,\n \"Ts\": \"1/(x-1)\"}, \"fixedStep\": \"Ts\", \"blocks\": []}", 2,
@@ -567,15 +582,15 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\", \"variables\": {\n \"pi\": 3}, \"blocks\": []}", 2, "\"pi\" is not a variable name"},
         {"{\"name\": \"m\",\n \"variables\": [1], \"blocks\": []}", 2, "\"variables\" must be an object"},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoops\": \"none\"}, \"blocks\": []}", 2,
-         "unknown check \"algebraicLoops\" (expected \"unresolvedLink\", "},
+         "unknown check \"algebraicLoops\" (expected \"unresolvedLink\", ", 2},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"paramCount\": \"none\"}, \"blocks\": []}", 2,
-         "the severity of \"paramCount\" cannot be set: it is always error"},
+         "the severity of \"paramCount\" cannot be set: it is always error", 2},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"rateTransition\": \"off\"}, \"blocks\": []}", 2,
          "\"rateTransition\" is set to \"off\", which is not one of \"error\", \"warning\" or \"none\""},
         {"{\"name\": \"m\", \"diagnostics\": {\n \"algebraicLoop\": 1}, \"blocks\": []}", 2,
          "\"algebraicLoop\" is set to 1, which is not one of"},
         // Every name a user types gets the nearest one that exists.
-        {"{\"name\": \"m\",\n \"blokcs\": [], \"blocks\": []}", 2, "; did you mean \"blocks\"?"},
+        {"{\"name\": \"m\",\n \"blokcs\": [], \"blocks\": []}", 2, "; did you mean \"blocks\"?", 2},
         {"{\"name\": \"m\", \"blocks\": [{\"name\": \"adc1\", \"block\": \"ZEVK_ADC\"},\n {\"name\": \"b\", "
          "\"block\": \"ZEVK_ADC\", \"task\": \"adc\"}]}",
          2, "no instance named \"adc\"; did you mean \"adc1\"?"},
@@ -603,6 +618,9 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
             ASSERT_FALSE(e.problems.empty());
             const auto& p = e.problems.front();
             EXPECT_EQ(p.line, k.line) << e.what();
+            if (k.column) {
+                EXPECT_EQ(p.column, k.column) << e.what();
+            }
             EXPECT_NE(e.what().find(k.message), std::string::npos) << e.what();
             EXPECT_EQ(e.what().rfind("f.json:" + std::to_string(k.line) + ":", 0), 0u) << e.what();
         }
@@ -615,7 +633,7 @@ TEST(Compile, ZeroByteIsRefusedWhereItStands) {
         cli::parseModel(std::string("{\"name\": \"m\", \"blocks\": []}\n\0garbage", 36), "f.json");
         ADD_FAILURE() << "accepted";
     } catch (const ModelError& e) {
-        EXPECT_EQ(e.what(), "f.json:2:1: a NUL byte, which JSON text never holds\n");
+        EXPECT_EQ(e.what(), "f.json:2:1: cannot be read: a NUL byte, which JSON text never holds\n");
     }
 }
 
@@ -790,8 +808,8 @@ namespace zevk::test {
 namespace {
 
 // The table every diagnostic comes from: ids as a model names them, no
-// message that is only its argument unless it passes on text that is not
-// ours, and the rows that readers and checks yet to come rely on.
+// message that is only its arguments, and the rows that readers and checks
+// yet to come rely on.
 TEST(DiagnosticTable, RowsAreWellFormed) {
     std::set<std::string> ids;
     for (const cli::DiagnosticKind& k : cli::diagnosticKinds()) {
@@ -801,8 +819,12 @@ TEST(DiagnosticTable, RowsAreWellFormed) {
         EXPECT_EQ(id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"), std::string::npos)
             << id;
         EXPECT_FALSE(k.advice.empty()) << id;
-        const bool passedOn = k.source == cli::Source::Block || k.id == cli::DiagId::unreadableFile;
-        EXPECT_TRUE(k.text != "{1}" || passedOn) << id;
+        // A block's text comes with the call it answered; every other row
+        // says in words what it is about.
+        const std::string text(k.text);
+        EXPECT_FALSE(std::regex_match(text, std::regex(R"(\{[0-9]+\})"))) << id;
+        const std::string words = std::regex_replace(text, std::regex(R"(\{[0-9]+\}|[^A-Za-z])"), "");
+        EXPECT_TRUE(!words.empty() || k.source == cli::Source::Block) << id << ": " << text;
         EXPECT_EQ(cli::findDiagnosticKind(id), &k);
         // A model changes the checks and the warnings, nothing else.
         EXPECT_EQ(k.adjust == cli::Adjust::Settable,

@@ -34,9 +34,14 @@ class Diagnostics(unittest.TestCase):
         self.assertIn("mistakes: ", r.stdout)
         self.assertNotIn("error:", r.stdout)
         lines = r.stderr.splitlines()
-        form = re.compile(r"^examples/mistakes\.json:(\d+):(\d+): (error|warning|note): mistakes/\w+ \(ZEVK_\w+\): .+")
-        for line in lines:
+        form = re.compile(r"^examples/mistakes\.json:(\d+):(\d+): (error|warning|note): mistakes/\w+ \(ZEVK_\w+\): "
+                          r".+ \[([a-zA-Z]+)\]$")
+        ids = json.loads(zevk("compile", "--json", "examples/mistakes.json").stdout)["diagnostics"]
+        self.assertEqual(len(lines), len(ids))
+        # One bracket a line, the diagnostic's id, as the JSON gives it.
+        for line, d in zip(lines, ids):
             self.assertRegex(line, form)
+            self.assertEqual(form.match(line).group(4), d["id"])
         pwm = [l for l in lines if " mistakes/pwm (ZEVK_TCC_PWM): " in l]
         self.assertEqual(len(pwm), 1, r.stderr)
         # The line and column are those of the pwm instance in the file.
@@ -48,10 +53,11 @@ class Diagnostics(unittest.TestCase):
         # the block accepts when asked.
         def line_of(needle):
             return next(i + 1 for i, t in enumerate(text) if needle in t)
-        self.assertIn("Invalid input or output port data type [input 0 offered int32 by the line from qdec:0 "
-                      f"on line {line_of('pwm:0')}; it accepts uint8, uint16 or uint32]", pwm[0])
-        self.assertIn("ZEVK blockset: Error setting input port dimension [input 0 offered 3 by the line from "
-                      f"vectors:0 on line {line_of('display:0')}; it accepts an N-by-4 matrix]", r.stderr)
+        self.assertIn("Invalid input or output port data type (when input 0 was offered int32 by the line from "
+                      f"qdec:0 on line {line_of('pwm:0')}; it accepts uint8, uint16 or uint32) [blockError]", pwm[0])
+        self.assertIn("ZEVK blockset: Error setting input port dimension (when input 0 was offered 3 by the line "
+                      f"from vectors:0 on line {line_of('display:0')}; it accepts an N-by-4 matrix) [blockError]",
+                      r.stderr)
         self.assertNotIn("flag ", r.stderr)
 
     def test_json_for_every_outcome(self):
@@ -128,6 +134,7 @@ class Diagnostics(unittest.TestCase):
             column = text.index("7") + 1  # in code points
             r = zevk("compile", path)
             self.assertIn(f"m.json:1:{column}: error: /blocks:", r.stderr)
+            self.assertTrue(r.stderr.endswith(" [blocksNotArray]\n"), r.stderr)
             log = json.loads(zevk("compile", "--format", "sarif", path).stdout)
             run = log["runs"][0]
             self.assertEqual(run["columnKind"], "unicodeCodePoints")
@@ -156,6 +163,27 @@ class Diagnostics(unittest.TestCase):
                         self.assertEqual(rules[r["ruleIndex"]], r["ruleId"])
                     doc = json.loads(zevk("compile", "--json", model).stdout)
                     self.assertEqual([d["id"] for d in doc["diagnostics"]], [r["ruleId"] for r in run["results"]])
+
+    def test_counts_agree_in_the_text_and_the_html(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for blocks, lines, size in [(1, 0, "1 instance, 0 lines"), (2, 1, "2 instances, 1 line")]:
+                with self.subTest(size=size):
+                    path = os.path.join(tmp, "m.json")
+                    model = {"name": "m", "blocks": [
+                        {"name": "pin", "block": "ZEVK_Digital_Input", "params": ["0.01", "[]", "8", "0"]},
+                        {"name": "led", "block": "ZEVK_Digital_Output_Write", "params": ["0.01", "8", "[]", "0"]}
+                    ][:blocks],
+                        "lines": [{"from": "pin:0", "to": "led:0"}][:lines]}
+                    with open(path, "w") as f:
+                        json.dump(model, f)
+                    html = os.path.join(tmp, "m.html")
+                    r = zevk("compile", "--html", html, path)
+                    self.assertIn(f"Model m ({path}): {size}\n", r.stdout)
+                    if r.returncode == 2 and "not available" in r.stderr:
+                        continue  # a build without Graphviz writes no page
+                    with open(html) as f:
+                        page = f.read()
+                    self.assertIn(f": {size}. <span", page)
 
     def test_model_sets_severities_by_id(self):
         model = json.loads(read("examples/motor_control.json"))

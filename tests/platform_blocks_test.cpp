@@ -230,7 +230,7 @@ TEST(PlatformBlocks, TypesAndSizesReachTheBlocksThroughTheirHostCalls) {
         const std::vector<json> refused = found(convert, "");
         ASSERT_EQ(refused.size(), 1u) << listing(convert);
         EXPECT_EQ(refused[0]["instance"], "m/pwm");
-        EXPECT_NE(refused[0]["during"].get<std::string>().find("offered " + std::string(type) + " by the line from dtc:0"),
+        EXPECT_NE(refused[0]["message"].get<std::string>().find("was offered " + std::string(type) + " by the line from dtc:0"),
                   std::string::npos)
             << listing(convert);
     }

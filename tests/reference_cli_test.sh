@@ -30,6 +30,9 @@ d = json.load(sys.stdin)['deliverables']
 print(len(d), sum(x['build'] == '32-bit' for x in d), all('parameters' in x for x in d))")
 [[ "$n" == "$want 1 True" ]] || fail "blocks --json: $n"
 [[ $("$zevk" blocks | wc -l) == "$want" ]] || fail "blocks lists $("$zevk" blocks | wc -l) lines"
+# The 32-bit row is not a name to describe: it says it is the block above.
+grep -q "^ZEVK_QDEC_QORx (32-bit) .* The same block, built for the 32-bit host\.$" <<<"$("$zevk" blocks)" ||
+  fail "the 32-bit row is not marked as the same block: $("$zevk" blocks | grep 32-bit)"
 
 if ((failures)); then exit 1; fi
 echo "reference through zevk checked"

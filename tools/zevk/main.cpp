@@ -31,14 +31,14 @@ struct BadArgument {
     std::string message;
 };
 
-std::vector<ArrayPtr> parseParams(const std::vector<std::string>& texts) {
+std::vector<ArrayPtr> parseParams(const std::string& block, const std::vector<std::string>& texts) {
     std::vector<ArrayPtr> params;
     for (size_t i = 0; i < texts.size(); ++i) {
         LiteralError error;
         auto a = parseLiteral(texts[i], &error);
         if (!a) {
-            throw BadArgument{"parameter " + std::to_string(i) + " (" + texts[i] + "): at position " +
-                              std::to_string(error.position) + ": " + error.message};
+            throw BadArgument{parameterLabel(block, i) + ": " + error.message + " at character " +
+                              std::to_string(error.position + 1) + " of \"" + texts[i] + "\""};
         }
         params.push_back(std::move(a));
     }
@@ -55,7 +55,7 @@ std::unique_ptr<Deliverable> loadBlock(const std::string& dir, const std::string
 
 int sizesCommand(const std::string& dir, const std::string& name, const std::vector<std::string>& texts,
                  bool asJson) {
-    auto params = parseParams(texts);
+    auto params = parseParams(name, texts);
     auto block = loadBlock(dir, name);
     std::vector<const mxArray*> args;
     for (auto& p : params) args.push_back(p.get());
@@ -91,7 +91,7 @@ int describeCommand(const std::string& dir, const std::string& name, const std::
     if (ref) {
         if (auto problem = zevk::reference::countProblem(*ref, texts.size())) throw BadArgument{*problem};
     }
-    auto params = parseParams(texts);
+    auto params = parseParams(name, texts);
     auto block = loadBlock(dir, name);
     Record record(*block, std::move(params));
     std::vector<CallResult> calls;
@@ -273,9 +273,13 @@ int run(int argc, char** argv) {
     if (!args.command.empty() && !app.get_subcommands([&](const CLI::App* c) { return c->get_name() == args.command; })
                                         .size()) {
         std::string known;
-        for (const auto* c : app.get_subcommands({})) known += (known.empty() ? "" : ", ") + c->get_name();
+        std::vector<std::string> names;
+        for (const auto* c : app.get_subcommands({})) {
+            known += (known.empty() ? "" : ", ") + c->get_name();
+            names.push_back(c->get_name());
+        }
         std::cerr << "zevk: unknown command \"" << printableText(args.command) << "\" (the commands are " << known
-                  << "; see zevk --help)\n";
+                  << "; see zevk --help)" << printableText(didYouMean(args.command, names)) << "\n";
         return kExitUsage;
     }
     try {

@@ -133,7 +133,7 @@ void Compiler::readDiagnostics() {
 }
 
 void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
-                        std::span<const std::string_view> args, const std::string& during) {
+                        std::span<const std::string_view> args) {
     const char* severity = diagnosticSeverity(m_, id);
     if (!severity) return;
     if (options_.warningsAsErrors && severity == std::string_view("warning")) severity = "error";
@@ -149,7 +149,6 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
         d["instance"] = m_.name;
     }
     d["message"] = diagnosticText(id, args);
-    if (!during.empty()) d["during"] = during;
     d["pointer"] = pointer;
     const auto [line, column] = m_.source.locate(pointer);
     d["line"] = line > 0 ? json(line) : json(nullptr);
@@ -164,24 +163,22 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
 bool Compiler::collect(size_t inst, const CallResult& r, std::string_view during) {
     if (r.printed.empty() && !r.mexError && !r.errorStatus) return false;
     const std::string& pointer = m_.blocks[inst].pointer;
-    const std::string printedDuring = std::string(during) + " (printed)";
     for (size_t from = 0; from < r.printed.size();) {
         size_t end = r.printed.find('\n', from);
         if (end == std::string::npos) end = r.printed.size();
         const std::string_view line(r.printed.data() + from, end - from);
         from = end + 1;
         if (line.rfind("Error: ", 0) == 0) {
-            diagnose(DiagId::blockError, inst, pointer, {line.substr(7)}, printedDuring);
+            diagnose(DiagId::blockError, inst, pointer, {line.substr(7), std::string("printed ") += during});
         } else if (!line.empty()) {
-            diagnose(DiagId::blockNote, inst, pointer, {line}, printedDuring);
+            diagnose(DiagId::blockNote, inst, pointer, {line, during});
         }
     }
     if (r.mexError) {
         const bool named = r.mexErrorId && !r.mexErrorId->empty();
-        diagnose(DiagId::matlabError, inst, pointer, {*r.mexError, named ? " (" + *r.mexErrorId + ")" : ""},
-                 std::string(during));
+        diagnose(DiagId::matlabError, inst, pointer, {*r.mexError, named ? " (" + *r.mexErrorId + ")" : "", during});
     }
-    if (r.errorStatus) diagnose(DiagId::blockError, inst, pointer, {*r.errorStatus}, std::string(during));
+    if (r.errorStatus) diagnose(DiagId::blockError, inst, pointer, {*r.errorStatus, during});
     return r.mexError || r.errorStatus;
 }
 
@@ -224,13 +221,13 @@ void Compiler::load(const Part& part) {
         // The model's parameters outlive the compile, so the records borrow them.
         in.record = std::make_unique<Record>(*it->second, Record::Borrowed(std::move(params)), std::move(options));
         CallResult r = in.record->sizesQuery();
-        const bool refused = collect(i, r, "sizes query");
+        const bool refused = collect(i, r, "during the sizes query");
         if (r.mexError) continue;
         SimStruct* S = in.S = in.record->raw();
         const bool countDeclared = r.paramCountDeclared;
         for (const std::string& bus : r.busTypesRequested) {
             if (!busTypes_.count(bus)) {
-                diagnose(DiagId::unknownBusType, i, mb.pointer + "/params", {bus}, "sizes query");
+                diagnose(DiagId::unknownBusType, i, mb.pointer + "/params", {bus});
             }
         }
         if (countDeclared && S->sizes[SZ_NUM_SFCN_PARAMS] != S->numParamsGiven) {
@@ -481,7 +478,7 @@ void Compiler::terminate(const Part& part) {
         if (!in.record) continue;
         // Terminate also the instances whose sizes failed: whatever the
         // block allocated must go.
-        collect(i, in.record->method(FLAG_TERMINATE), "terminate");
+        collect(i, in.record->method(FLAG_TERMINATE), "when the model terminates");
         keep(i);
     }
 }

@@ -186,12 +186,14 @@ private:
 
     // The row's severity, or the one the model set; nothing for "none".
     void diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
-                  std::span<const std::string_view> args, const std::string& during = {});
+                  std::span<const std::string_view> args);
     void diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
-                  std::initializer_list<std::string_view> args, const std::string& during = {}) {
-        diagnose(id, inst, pointer, std::span<const std::string_view>(args.begin(), args.size()), during);
+                  std::initializer_list<std::string_view> args) {
+        diagnose(id, inst, pointer, std::span<const std::string_view>(args.begin(), args.size()));
     }
-    // Returns true when the block refused: an error status or a MEX error.
+    // What the block said in a call; `during` tells the call ("during the
+    // sizes query"). Returns true when the block refused: an error status or
+    // a MEX error.
     bool collect(size_t inst, const CallResult& r, std::string_view during);
     std::string typeName(int id) const;
     bool knownType(int id) const;

@@ -149,29 +149,26 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
     Shape offered = type ? Shape{} : shape(fromInst, !input, fromPort);
     if (method) {
         const int flag = type ? (input ? FLAG_INPUT_TYPE : FLAG_OUTPUT_TYPE) : (input ? FLAG_INPUT_DIMS : FLAG_OUTPUT_DIMS);
-        const size_t before = diagnostics_.size();
         // A plain width is offered as a one-dimensional size.
         int32_t width = offered.width;
         const DimsInfo_T info{offered.width, offered.dims.empty() ? 1 : static_cast<int32_t>(offered.dims.size()),
                               offered.dims.empty() ? &width : offered.dims.data(), nullptr};
         const CallResult r = type ? in.record->method(flag, port, value) : in.record->method(flag, port, 0, &info);
-        bool refused = false;
+        rescan(inst);
+        const bool refused = r.mexError || r.errorStatus;
+        const bool rejected = refused && !(type ? ps.typeSettled : ps.shapeSettled);
         // The context is only worth its text when the call has something to say.
-        if (!r.printed.empty() || r.mexError || r.errorStatus) {
+        if (!r.printed.empty() || refused) {
             const int line = m_.source.locate(via.pointer).first;
-            const std::string during = portText(input, port) + " offered " +
+            const std::string during = "when " + portText(input, port) + " was offered " +
                                        (type ? typeName(value) : offered.text()) + " by the line " +
                                        (input ? "from " : "to ") + endpoint(fromInst, fromPort) +
-                                       (line > 0 ? " on line " + std::to_string(line) : "");
-            refused = collect(inst, r, during);
+                                       (line > 0 ? " on line " + std::to_string(line) : "") +
+                                       (rejected ? accepted(inst, input, port, attr) : "");
+            collect(inst, r, during);
         }
-        rescan(inst);
-        if (refused && !(type ? ps.typeSettled : ps.shapeSettled)) {
+        if (rejected) {
             (type ? ps.typeRejected : ps.shapeRejected) = true;
-            const std::string context = accepted(inst, input, port, attr);
-            for (size_t k = before; k < diagnostics_.size(); ++k) {
-                diagnostics_[k]["during"] = diagnostics_[k]["during"].get<std::string>() + context;
-            }
             return;
         }
         // A port the block never gave a type or size is the host's to
@@ -255,11 +252,11 @@ void Compiler::defaults(bool host) {
         if (!in.ok) continue;
         if (!host) {
             if (in.has[kDefDims] && anyOpen(i, Attr::Shape)) {
-                collect(i, in.record->method(FLAG_DEFAULT_DIMS), "default dimensions");
+                collect(i, in.record->method(FLAG_DEFAULT_DIMS), "while setting default dimensions");
                 rescan(i);
             }
             if (in.has[kDefTypes] && anyOpen(i, Attr::Type)) {
-                collect(i, in.record->method(FLAG_DEFAULT_TYPES), "default data types");
+                collect(i, in.record->method(FLAG_DEFAULT_TYPES), "while setting default data types");
                 rescan(i);
             }
         } else if (!in.platform) {  // a platform block's rule never works from a guess

@@ -59,7 +59,7 @@ void Compiler::sampleTimes(const Part& part) {
             continue;
         }
         CallResult r = in.record->method(FLAG_SAMPLE_TIMES);
-        collect(i, r, "sample times");
+        collect(i, r, "while setting sample times");
         SimStruct* S = in.record->raw();
         SampleTime& st = in.sampleTime;
         if (S->sizes[SZ_NUM_SAMPLE_TIMES] <= 0) {

@@ -22,13 +22,14 @@ enum class Adjust : uint8_t {
 };
 
 // Where a row's text comes from. A block's or the loader's own text is
-// passed on as it is, so its template is that text alone.
+// passed on as it is, with what the tool knows around it: no template is an
+// argument alone, so that every message says what it is about.
 enum class Source : uint8_t { Reader, Compile, Check, Block };
 
 // X(id, severity, adjust, source, template, advice)
 #define ZEVK_DIAGNOSTIC_ROWS(X)                                                                                    \
     /* ---- the readers: a file that is not a model -------------------------------------------- */              \
-    X(unreadableFile, Error, Fixed, Reader, "{1}",                                                                 \
+    X(unreadableFile, Error, Fixed, Reader, "cannot be read: {1}",                                                 \
       "The file cannot be read, or not as JSON text: the message says where and why.")                             \
     X(outOfMemory, Error, Fixed, Reader, "out of memory: the model is too large for the memory available",        \
       "Split the model, or compile it on a machine with more memory.")                                             \
@@ -61,7 +62,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
       "Rename the variable as a MATLAB identifier that is not a built-in name.")                                   \
     X(notExpression, Error, Fixed, Reader, "{1} is a MATLAB expression in a string, or a number",                 \
       "Quote the value as a MATLAB expression, e.g. \"[1 2]\", or give a plain number.")                           \
-    X(badExpression, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"",                                 \
+    X(badExpression, Error, Fixed, Reader, "{1}: {2} at character {3} of \"{4}\"{5}",                              \
       "Correct the MATLAB expression at the character named.")                                                     \
     X(badFixedStep, Error, Fixed, Reader,                                                                          \
       "\"fixedStep\" must be a positive number of seconds, e.g. 5e-5 or \"Ts\"",                                   \
@@ -168,7 +169,7 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(varsSyntax, Error, Fixed, Reader, "the line does not split into statements: {1}",                            \
       "Correct the vars file at the place named.")                                                                 \
     X(varsNoValue, Error, Fixed, Reader, "the assignment to {1} has no value", "Give the variable a value.")       \
-    X(varsBadValue, Error, Fixed, Reader, "{1}: {2}", "Correct the value's MATLAB expression.")                    \
+    X(varsBadValue, Error, Fixed, Reader, "the value of {1}: {2}", "Correct the value's MATLAB expression.")          \
     X(systemMissing, Error, Fixed, Reader, "{1}: its system is not in the file",                                   \
       "The file is incomplete: save the model again.")                                                             \
     X(systemContainsItself, Error, Fixed, Reader, "{1}: the subsystem contains itself",                            \
@@ -176,15 +177,17 @@ enum class Source : uint8_t { Reader, Compile, Check, Block };
     X(systemsTooDeep, Error, Fixed, Reader, "{1}: subsystems nest more than {2} deep",                             \
       "Flatten the hierarchy of the model.")                                                                       \
     /* ---- the compile ------------------------------------------------------------------------ */              \
-    X(blockNotLoaded, Error, Fixed, Block, "{1}",                                                                  \
+    X(blockNotLoaded, Error, Fixed, Block, "cannot be loaded: {1}",                                                \
       "Check the block's name against `zevk blocks`, or give the folder of the deliverables with --blocks.")      \
-    X(blockError, Error, Fixed, Block, "{1}",                                                                      \
+    X(blockError, Error, Fixed, Block, "{1} ({2})",                                                                \
       "The block's own message: change its parameters, or what its ports are offered.")                            \
-    X(blockNote, Note, Fixed, Block, "{1}", "Text the block printed; nothing to do unless it says so.")              \
-    X(matlabError, Error, Fixed, Block, "MATLAB error: {1}{2}",                                                    \
+    X(blockNote, Note, Fixed, Block, "{1} (printed {2})",                                                          \
+      "Text the block printed; nothing to do unless it says so.")                                                  \
+    X(matlabError, Error, Fixed, Block, "MATLAB error: {1}{2} ({3})",                                              \
       "The block raised a MATLAB error: change its parameters.")                                                   \
     X(unknownBusType, Error, Fixed, Compile,                                                                       \
-      "bus type \"{1}\" is not one the host knows; add it to the model's \"busTypes\"",                            \
+      "bus type \"{1}\", asked for in the sizes query, is not one the host knows; add it to the model's "          \
+      "\"busTypes\"",                                                                                              \
       "Add the bus type to the model's \"busTypes\".")                                                             \
     X(paramCount, Error, Fixed, Compile, "expects {1} dialog parameters, {2} given",                               \
       "Give the block the number of parameters `zevk describe BLOCK` lists; it declares nothing until then.")     \

@@ -31,7 +31,8 @@ struct Failure {
     throw Failure{position, std::move(message), true};
 }
 
-std::string at(size_t position) { return "position " + std::to_string(position); }
+// Counted from 1, as every message of the tool counts characters.
+std::string at(size_t position) { return "character " + std::to_string(position + 1); }
 
 std::string count(size_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");

@@ -22,6 +22,7 @@
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/lean_json.h"
 #include "tools/zevk/read/suggest.h"
+#include "tools/zevk/reference/reference.h"
 #include "tools/zevk/read/literal.h"
 #include "tools/zevk/read/platform_blocks.h"
 
@@ -53,7 +54,8 @@ std::string escapeToken(std::string_view key) {
 // recursion.
 class Scanner {
 public:
-    Scanner(const std::string& text, std::map<std::string, size_t>& out) : t_(text), out_(out) {}
+    Scanner(const std::string& text, std::map<std::string, size_t>& out, std::map<std::string, size_t>& keys)
+        : t_(text), out_(out), keys_(keys) {}
 
     void run() {
         if (t_.compare(0, kBom.size(), kBom) == 0) i_ = kBom.size();
@@ -140,11 +142,13 @@ private:
             for (;;) {
                 ws();
                 if (i_ >= t_.size() || t_[i_] == '}') break;
-                std::string key = string();
+                const size_t at = i_;
+                const std::string member = pointer + "/" + escapeToken(string());
+                keys_.emplace(member, at);
                 ws();
                 ++i_;  // ':'
                 ws();
-                value(pointer + "/" + escapeToken(key), depth + 1);
+                value(member, depth + 1);
                 ws();
                 if (i_ < t_.size() && t_[i_] == ',') ++i_;
             }
@@ -168,6 +172,7 @@ private:
 
     const std::string& t_;
     std::map<std::string, size_t>& out_;
+    std::map<std::string, size_t>& keys_;
     size_t i_ = 0;
 };
 
@@ -321,19 +326,21 @@ private:
     }
 
 private:
-    void problem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {}) {
+    void problem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {},
+                 bool atKey = false) {
         ModelProblem p;
         p.pointer = pointer;
         p.id = id;
+        p.atKey = atKey;
         p.message = diagnosticText(id, args);
         e_.problems.push_back(std::move(p));
         if (errorLimit_ > 0 && e_.problems.size() >= errorLimit_) throw StopReading{};
     }
 
-    // "; did you mean "X"?" for the nearest candidate, or nothing.
-    static std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates) {
-        const std::string guess = closestName(std::string(name), candidates);
-        return guess.empty() ? "" : "; did you mean \"" + guess + "\"?";
+    // A member whose key is the mistake: an unknown or misspelt name is
+    // shown where the key is written, not at its value.
+    void keyProblem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {}) {
+        problem(pointer, id, args, true);
     }
 
     // The instance names, to suggest one; past a size the search would cost
@@ -344,6 +351,14 @@ private:
         all.reserve(names_.size());
         for (const auto& entry : names_) all.emplace_back(entry.first);
         std::sort(all.begin(), all.end());  // ties go the same way every time
+        return didYouMean(name, all);
+    }
+
+    // The variable names, to suggest one for a name that is not one.
+    std::string didYouMeanVariable(std::string_view name) const {
+        std::vector<std::string> all;
+        all.reserve(vars_.size());
+        for (const auto& entry : vars_) all.push_back(entry.first);
         return didYouMean(name, all);
     }
 
@@ -366,7 +381,7 @@ private:
                 for (const std::string_view a : allowed) {
                     list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
                 }
-                problem(pointer + "/" + escapeToken(key), DiagId::unknownKey,
+                keyProblem(pointer + "/" + escapeToken(key), DiagId::unknownKey,
                         {key, list, didYouMean(key, std::vector<std::string>(allowed.begin(), allowed.end()))});
             }
         });
@@ -394,7 +409,7 @@ private:
             const std::string key(keyView);
             const std::string p = "/busTypes/" + escapeToken(key);
             if (key.empty()) {
-                problem(p, DiagId::unnamedBusType);
+                keyProblem(p, DiagId::unnamedBusType);
                 return;
             }
             if (!v.isInteger()) {
@@ -430,7 +445,7 @@ private:
         }
         table.forEach([&](std::string_view key, const Value& v) {
             if (!variableName(key)) {
-                problem("/variables/" + escapeToken(key), DiagId::badVariableName, {key});
+                keyProblem("/variables/" + escapeToken(key), DiagId::badVariableName, {key});
                 return;
             }
             vars_[std::string(key)].definition = v;
@@ -463,9 +478,10 @@ private:
         for (const auto& [used, at] : namesIn(text)) {
             if (v.state == Variable::Failed) break;
             auto it = vars_.find(std::string(used));
-            std::string message;
+            std::string message, hint;
             if (it == vars_.end()) {
                 message = "unknown variable '" + std::string(used) + "'";
+                hint = didYouMeanVariable(used);
             } else if (it->second.state == Variable::Evaluating) {
                 message = cycle(std::string(used));
             } else {
@@ -474,7 +490,7 @@ private:
                 message = "variable '" + it->first + "' has an error";
             }
             literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
-                           message, at, text);
+                           message, at, text, hint);
             v.state = Variable::Failed;
             break;
         }
@@ -498,7 +514,10 @@ private:
     // failed.
     const mxArray* value(const std::string& name, int depth) {
         auto it = vars_.find(name);
-        if (it == vars_.end()) return nullptr;
+        if (it == vars_.end()) {
+            unknownName_ = name;
+            return nullptr;
+        }
         Variable& v = it->second;
         if (v.state == Variable::Done) return m_.variables.at(name).get();
         if (v.state == Variable::Failed) throw LiteralError{0, "variable '" + name + "' has an error"};
@@ -548,14 +567,17 @@ private:
             depth, &budget_);
         if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
         if (!a) {
+            const std::string hint = unknownName_.empty() ? "" : didYouMeanVariable(unknownName_);
             literalProblem(where(), error.overBudget ? DiagId::evaluationBudget : DiagId::badExpression, error.message,
-                           error.position, text);
+                           error.position, text, hint);
         }
+        unknownName_.clear();
         return a;
     }
 
-    void literalProblem(const Where& w, DiagId id, const std::string& message, size_t position, std::string_view text) {
-        problem(w.pointer, id, {w.what, message, std::to_string(position + 1), text});
+    void literalProblem(const Where& w, DiagId id, const std::string& message, size_t position, std::string_view text,
+                        std::string_view hint = {}) {
+        problem(w.pointer, id, {w.what, message, std::to_string(position + 1), text, hint});
     }
 
     void fixedStep(const Value& v) {
@@ -592,9 +614,9 @@ private:
             }
             const DiagnosticKind* kind = findDiagnosticKind(key);
             if (!kind) {
-                problem(p, DiagId::unknownDiagnostic, {key, names, didYouMean(key, settable)});
+                keyProblem(p, DiagId::unknownDiagnostic, {key, names, didYouMean(key, settable)});
             } else if (kind->adjust != Adjust::Settable) {
-                problem(p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
+                keyProblem(p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
             } else if (!v.isString() || (v.str() != "error" && v.str() != "warning" && v.str() != "none")) {
                 problem(p, DiagId::badSeverity,
                         {key, v.isString() ? "\"" + std::string(v.str()) + "\"" : v.isNumber() ? v.dump() : "a value that is not text"});
@@ -711,7 +733,7 @@ private:
             const Value v = list[k];
             auto a = evaluate(v, kMaxLiteralDepth, [&] {
                 return Where{block + "/params/" + std::to_string(k),
-                             "parameter " + std::to_string(k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\"")};
+                             parameterLabel(mb.block, k) + (mb.name.empty() ? "" : " of \"" + mb.name + "\"")};
             });
             if (!a) continue;
             mb.params.push_back(std::move(a));
@@ -794,6 +816,7 @@ private:
     ModelError& e_;
     TextMap<size_t> names_;
     std::map<std::string, Variable> vars_;
+    std::string unknownName_;  // the last name a literal used that is no variable
     EvaluationBudget budget_;
     size_t errorLimit_ = 0;
     std::vector<std::string> evaluating_;
@@ -817,6 +840,13 @@ std::string badBlockName(std::string_view block) {
     return diagnosticText(DiagId::badBlockName, {host::printableText(block)});
 }
 
+std::string parameterLabel(std::string_view block, size_t index) {
+    const std::string number = "parameter " + std::to_string(index + 1);
+    const reference::Block* b = reference::find(block);
+    if (!b || index >= b->parameters.size()) return number;
+    return std::string(b->parameters[index].name) + " (" + number + ")";
+}
+
 bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
 
 std::pair<int, int> SourceMap::position(size_t offset) const {
@@ -838,11 +868,14 @@ std::pair<int, int> SourceMap::position(size_t offset) const {
     return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it - static_cast<size_t>(continuation)) + 1};
 }
 
-std::pair<int, int> SourceMap::locate(const std::string& pointer) const {
+std::pair<int, int> SourceMap::locate(const std::string& pointer, bool key) const {
     if (text_.empty()) return {0, 0};
     if (!offsets_) {
         offsets_ = std::make_unique<std::map<std::string, size_t>>();
-        Scanner(text_, *offsets_).run();
+        Scanner(text_, *offsets_, keyOffsets_).run();
+    }
+    if (key) {
+        if (auto it = keyOffsets_.find(pointer); it != keyOffsets_.end()) return position(it->second);
     }
     // A missing or mistyped member is reported at its container, which
     // always exists; walk up while the pointer names nothing.
@@ -873,7 +906,9 @@ namespace {
 ModelError unreadable(const InputError& e) {
     ModelError error;
     error.file = e.file;
-    error.problems.push_back({"", e.line, e.column, e.message, e.id});
+    // The reader's other rows come worded already.
+    error.problems.push_back({"", e.line, e.column,
+                              e.id == DiagId::unreadableFile ? diagnosticText(e.id, {e.message}) : e.message, e.id});
     return error;
 }
 
@@ -908,7 +943,7 @@ Model parseModel(std::string text, std::string file, size_t errorLimit) {
     model.source = SourceMap(std::move(text));
     if (!error.problems.empty()) {
         for (auto& p : error.problems) {
-            std::tie(p.line, p.column) = model.source.locate(p.pointer);
+            std::tie(p.line, p.column) = model.source.locate(p.pointer, p.atKey);
         }
         throw error;
     }

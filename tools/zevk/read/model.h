@@ -54,8 +54,9 @@ class SourceMap {
 public:
     explicit SourceMap(std::string text = {}) : text_(std::move(text)) {}
     // 1-based line and column of the value at `pointer`, or of the nearest
-    // value that encloses it; {0, 0} when unknown.
-    std::pair<int, int> locate(const std::string& pointer) const;
+    // value that encloses it; {0, 0} when unknown. With `key`, of the member's
+    // key rather than its value, where the member is found.
+    std::pair<int, int> locate(const std::string& pointer, bool key = false) const;
     int lineOf(const std::string& pointer) const { return locate(pointer).first; }
     // 1-based line and column (in code points) of a 0-based byte offset.
     std::pair<int, int> position(size_t offset) const;
@@ -63,6 +64,7 @@ public:
 private:
     std::string text_;
     mutable std::unique_ptr<std::map<std::string, size_t>> offsets_;
+    mutable std::map<std::string, size_t> keyOffsets_;  // of each member's key, by the member's pointer
     mutable std::vector<size_t> lineStarts_;
 };
 
@@ -114,6 +116,7 @@ struct ModelProblem {
     int column = 0;
     std::string message;
     DiagId id = DiagId::unreadableFile;
+    bool atKey = false;  // the member's key is the mistake, not its value
 };
 
 struct ModelError {
@@ -137,6 +140,11 @@ const char* diagnosticSeverity(const Model& model, DiagId id);
 bool isBlockName(std::string_view s);
 // The message for a block that is not such a name.
 std::string badBlockName(std::string_view block);
+// A dialog parameter as messages name it: its name in the block reference
+// and its number counted from 1, as a MATLAB user counts them
+// ("input_types (parameter 1)"); the number alone where the reference has
+// no name for it.
+std::string parameterLabel(std::string_view block, size_t index);
 // A workspace variable's name: spelt like a deliverable, and none of the
 // names a literal gives a meaning of its own.
 bool variableName(std::string_view s);

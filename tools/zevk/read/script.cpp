@@ -173,7 +173,7 @@ std::string runScript(const json& script, const std::filesystem::path& blockDir,
     if (script.contains("params")) {
         if (!script["params"].is_array()) throw ScriptError("\"params\" must be a list of MATLAB literals");
         size_t i = 0;
-        for (const json& p : script["params"]) params.push_back(literal(p, "parameter " + std::to_string(i++)));
+        for (const json& p : script["params"]) params.push_back(literal(p, parameterLabel(name, i++)));
     }
     HostOptions options;
     try {

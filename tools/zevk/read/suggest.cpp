@@ -58,6 +58,11 @@ std::string closestName(const std::string& name, const std::vector<std::string>&
     return best;
 }
 
+std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates) {
+    const std::string guess = closestName(std::string(name), candidates);
+    return guess.empty() ? "" : "; did you mean \"" + guess + "\"?";
+}
+
 std::optional<std::string> blocksFolderProblem(const fs::path& dir) {
     std::error_code ec;
     const fs::file_status st = fs::status(dir, ec);
@@ -72,12 +77,8 @@ std::string blockLoadError(const fs::path& dir, const std::string& block, const 
     std::error_code ec;
     if (fs::exists(dir / (block + host::Deliverable::suffix()), ec)) return loaderError;
     if (auto problem = blocksFolderProblem(dir)) return *problem;
-    std::string message = "no block " + block + " in " + dir.string() + " (no file " + block +
-                          host::Deliverable::suffix() + ")";
-    if (const std::string guess = closestName(block, blockNames(dir)); !guess.empty()) {
-        message += "; did you mean " + guess + "?";
-    }
-    return message;
+    return "no block " + block + " in " + dir.string() + " (no file " + block + host::Deliverable::suffix() + ")" +
+           didYouMean(block, blockNames(dir));
 }
 
 }  // namespace zevk::cli

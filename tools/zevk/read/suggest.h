@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zevk::cli {
@@ -12,6 +13,9 @@ namespace zevk::cli {
 // The name among candidates closest to name by edit distance, when it is
 // close enough to be a likely misspelling; empty otherwise.
 std::string closestName(const std::string& name, const std::vector<std::string>& candidates);
+// "; did you mean "X"?" for that name, or nothing: the one wording of a
+// suggestion, for every name a user types.
+std::string didYouMean(std::string_view name, const std::vector<std::string>& candidates);
 
 // Why the folder of deliverables cannot be used, or nothing when it can.
 std::optional<std::string> blocksFolderProblem(const std::filesystem::path& dir);

@@ -243,13 +243,14 @@ void printBlocks(std::ostream& out) {
         width = std::max(width, b.name.size() + 9);
         familyWidth = std::max(familyWidth, b.family.size());
     }
-    auto row = [&](std::string name, const Block& b) {
+    auto row = [&](std::string name, const Block& b, std::string_view summary) {
         out << name << std::string(width - name.size() + 2, ' ') << b.family
-            << std::string(familyWidth - b.family.size() + 2, ' ') << b.summary << "\n";
+            << std::string(familyWidth - b.family.size() + 2, ' ') << summary << "\n";
     };
     for (const auto& b : blocks()) {
-        row(str(b.name), b);
-        if (b.name == kBlock32) row(str(b.name) + " (32-bit)", b);
+        row(str(b.name), b, b.summary);
+        // Not a name to give `describe`: the row above is the same block.
+        if (b.name == kBlock32) row(str(b.name) + " (32-bit)", b, "The same block, built for the 32-bit host.");
     }
 }
 

@@ -58,8 +58,8 @@ void column(std::string& row, std::string_view text, size_t width) {
 ReportWriter::ReportWriter(std::ostream& out, const json& summary, size_t blocks)
     : out_(out), c_(summary), firstPort_(summary.value("portBase", 0)) {
     out_ << "Model " << host::printableText(c_["model"].get<std::string>()) << " ("
-         << host::printableText(c_["file"].get<std::string>()) << "): " << blocks
-         << " blocks, " << c_["lines"].get<size_t>() << " connections\n";
+         << host::printableText(c_["file"].get<std::string>()) << "): " << modelSize(blocks, c_["lines"].get<size_t>())
+         << "\n";
 }
 
 // Models repeat the same texts, so each is judged once.
@@ -203,14 +203,7 @@ void ReportWriter::finish() {
     // The diagnostics go to standard error (printDiagnostics); the summary
     // closes the report.
     out << "\n";
-    const int errors = c["errors"].get<int>(), warnings = c["warnings"].get<int>();
-    out << host::printableText(c["model"].get<std::string>()) << ": ";
-    if (errors == 0) {
-        out << "compiled clean";
-    } else {
-        out << errors << (errors == 1 ? " error" : " errors");
-    }
-    if (warnings) out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
+    out << host::printableText(c["model"].get<std::string>()) << ": " << outcome(c);
     if (c.value("fixedStep", json()).is_number()) {
         out << "; fixed step " << rateNumber(c["fixedStep"].get<double>());
     } else if (c.value("baseStep", json()).is_number()) {

@@ -1,5 +1,7 @@
 #include "tools/zevk/report/describe_report.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -32,6 +34,55 @@ void printPort(std::ostream& out, const char* kind, size_t index, const json& p)
         if (!p[key].is_null()) out << ", " << key << " " << show(p[key]);
     }
     out << "\n";
+}
+
+// The generic requests a block makes, by what they ask for.
+std::string requestName(int code) {
+    switch (code) {
+        case GEN_REGISTER_TYPE_FROM_NAMED_OBJECT: return "register a type by name";
+        case GEN_ASYNC_TIMER_RESOLUTION_EL: return "asynchronous timer resolution";
+        case GEN_ASYNC_TASK_PRIORITIES: return "asynchronous task priorities";
+        case GEN_BUS_OUTPUT_OBJECT_NAME: return "bus object name of an output";
+        case GEN_BUS_OUTPUT_AS_STRUCT: return "output bus as a structure";
+        case GEN_BUS_INPUT_AS_STRUCT: return "input bus as a structure";
+        case GEN_TIME_SOURCE: return "time source";
+        case GEN_ASYNC_TIMER_DATA_TYPE: return "asynchronous timer data type";
+        case GEN_DYNAMIC_INPUT_DIMENSION: return "dynamic input dimensions";
+        case GEN_DYNAMIC_OUTPUT_DIMENSION: return "dynamic output dimensions";
+        case GEN_NDIM_START: return "N-dimensional ports";
+        case GEN_INPUT_PORT_BUS_MODE: return "input bus mode";
+        case GEN_OUTPUT_PORT_BUS_MODE: return "output bus mode";
+        case GEN_BEFORE_INITIALIZE_SIZES: return "before initializing the sizes";
+        default: return "request";
+    }
+}
+
+// The bits of an options word by the host's names for them; the glue's own
+// bit, whose meaning is the host's, by what sets it.
+std::string optionNames(uint32_t word) {
+    static constexpr struct {
+        uint32_t bit;
+        const char* name;
+    } kBits[] = {
+        {0x2u, "EXCEPTION_FREE_CODE"},
+        {0x4u, "DISCRETE_VALUED_OUTPUT"},
+        {0x20u, "DISALLOW_CONSTANT_SAMPLE_TIME"},
+        {0x40u, "ASYNCHRONOUS"},
+        {0x1000u, "SFUNCTION_INLINED_FOR_RTW"},
+        {SS_OPTION_GLUE_BIT, "the glue's bit"},
+        {0x2000000u, "CAN_BE_CALLED_CONDITIONALLY"},
+        {0x10000000u, "ASYNCHRONOUS_INTERRUPT"},
+    };
+    std::string names;
+    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+        if (!(word & bit)) continue;
+        std::string name = "bit " + std::to_string(std::countr_zero(bit));
+        for (const auto& b : kBits) {
+            if (b.bit == bit) name = b.name;
+        }
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names.empty() ? "none" : names;
 }
 
 }  // namespace
@@ -93,7 +144,8 @@ void printDescription(std::ostream& out, const std::string& block, const json& d
     out << "\n";
     char options[64];
     std::snprintf(options, sizeof options, "0x%X", sizes[SZ_OPTIONS].get<unsigned>());
-    out << "  options: " << options << ", sizes flags " << sizes[SZ_FLAGS] << "\n";
+    out << "  options: " << options << " (" << optionNames(sizes[SZ_OPTIONS].get<uint32_t>()) << "), sizes flags "
+        << sizes[SZ_FLAGS] << "\n";
     const json& a = d["async"];
     if (!a["timeSource"].is_null() || !a["priorities"].is_null()) {
         out << "  async: time source " << show(a["timeSource"]) << ", resolution " << show(a["resolution"])
@@ -102,7 +154,12 @@ void printDescription(std::ostream& out, const std::string& block, const json& d
     if (!d["callSystemOutputs"].empty()) out << "  call-system outputs: " << d["callSystemOutputs"].dump() << "\n";
     for (const json& e : d["errors"]) out << "  error status: " << show(e) << "\n";
     if (!d["printed"].get<std::string>().empty()) out << "  printed: " << json(d["printed"]).dump() << "\n";
-    for (const json& r : d["requests"]) out << "  request " << r.dump() << "\n";
+    // ["request", code, index, payload]
+    for (const json& r : d["requests"]) {
+        out << "  request " << r[1].dump() << ", " << requestName(r[1].get<int>()) << ": index " << r[2].dump();
+        if (!r[3].is_null()) out << ", " << r[3].dump();
+        out << "\n";
+    }
     out << "  methods: ";
     for (size_t i = 0; i < d["methods"].size(); ++i) out << (i ? ", " : "") << show(d["methods"][i]);
     out << "\n";

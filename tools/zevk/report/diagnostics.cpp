@@ -31,7 +31,6 @@ std::string subject(const json& d) {
         s = d["pointer"].get<std::string>() + ": ";
     }
     s += d["message"].get<std::string>();
-    if (d.contains("during")) s += " [" + d["during"].get<std::string>() + "]";
     return s;
 }
 
@@ -47,7 +46,11 @@ void printDiagnostics(std::ostream& err, const json& compiled) {
             err << ":" << line;
             if (const int column = number(d, "column"); column > 0) err << ":" << column;
         }
-        err << ": " << d["severity"].get<std::string>() << ": " << host::printableText(subject(d)) << "\n";
+        err << ": " << d["severity"].get<std::string>() << ": " << host::printableText(subject(d));
+        // The id, as compilers end a line with their flag: the name a model's
+        // "diagnostics" sets.
+        if (d.contains("id") && d["id"].is_string()) err << " [" << d["id"].get<std::string>() << "]";
+        err << "\n";
     }
 }
 
@@ -150,7 +153,7 @@ json sarifLog(const json& compiled) {
             result["ruleIndex"] = ruleIndex[static_cast<size_t>(k->id)];
         }
         json properties = json::object();
-        for (const char* key : {"block", "pointer", "during", "sid"}) {
+        for (const char* key : {"block", "pointer", "sid"}) {
             if (d.contains(key) && d[key].is_string()) properties[key] = d[key];
         }
         if (!properties.empty()) result["properties"] = std::move(properties);
@@ -176,7 +179,20 @@ std::string diagnosticsMarkdown() {
         "the JSON output and the `ruleId` of each SARIF result. Those marked settable\n"
         "may be named in a model's `\"diagnostics\"` and set to `\"error\"`, `\"warning\"`\n"
         "or `\"none\"`; the others keep their severity. In a message, {1}, {2}, ... stand\n"
-        "for what the diagnostic names.\n";
+        "for what the diagnostic names.\n\n"
+        "On standard error each diagnostic is one line, in the form compilers use,\n"
+        "ending with its id in brackets:\n\n"
+        "```\n"
+        "FILE:LINE:COLUMN: SEVERITY: MODEL/INSTANCE (BLOCK): message [id]\n"
+        "```\n\n"
+        "for example\n\n"
+        "```\n"
+        "m.json:26:16: error: m/pin (ZEVK_Digital_Input): period 1.5e-05 is not a whole multiple of the fixed step "
+        "1e-05 [fixedStep]\n"
+        "```\n\n"
+        "A block's own text is followed, in parentheses, by the call it answered\n"
+        "(`during the sizes query`, `when input 0 was offered int32 by the line from\n"
+        "qdec:0 on line 172; it accepts uint8, uint16 or uint32`).\n";
     const char* headings[] = {"Reading a model", "Compiling", "Checks of the model as a whole", "A block's own text"};
     for (const Source source : {Source::Reader, Source::Compile, Source::Check, Source::Block}) {
         s += "\n## " + std::string(headings[static_cast<int>(source)]) + "\n\n";

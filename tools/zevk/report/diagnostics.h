@@ -15,7 +15,7 @@ namespace zevk::cli {
 
 enum class OutputFormat { Text, Json, Sarif };
 
-// "FILE:LINE:COL: SEVERITY: INSTANCE (BLOCK): message", one line each.
+// "FILE:LINE:COL: SEVERITY: INSTANCE (BLOCK): message [id]", one line each.
 void printDiagnostics(std::ostream& err, const nlohmann::json& compiled);
 
 // The compiled-model document of a file that is not a model: no blocks, its

@@ -11,4 +11,12 @@ namespace zevk::cli {
 // A JSON value as a report cell: "-" for null, text unquoted.
 std::string show(const nlohmann::json& v);
 
+// "1 instance", "3 instances": a count and its noun, agreeing in number.
+std::string counted(size_t n, std::string_view noun);
+// The size of a compiled model as the text report and the HTML both give
+// it: "3 instances, 1 line".
+std::string modelSize(size_t instances, size_t lines);
+// What a compile came to: "compiled clean" or "2 errors", then ", 1 warning".
+std::string outcome(const nlohmann::json& compiled);
+
 }  // namespace zevk::cli

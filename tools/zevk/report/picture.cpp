@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "tools/zevk/read/suggest.h"
 #include "tools/zevk/report/layers.h"
+#include "tools/zevk/report/format.h"
 #include "tools/zevk/report/layout.h"
 
 namespace zevk::cli {
@@ -1034,7 +1035,6 @@ std::string diagnosticsHtml(const Picture& pic, const json& c) {
         h += at ? instanceLink(*at, text(field(d, "instance"))) : isolated(text(field(d, "instance")));
         if (d.contains("block")) h += " (" + escape(text(field(d, "block"))) + ")";
         h += ": " + isolated(text(field(d, "message")));
-        if (d.contains("during")) h += " <span class=\"during\">[" + escape(text(field(d, "during"))) + "]</span>";
         if (field(d, "line").is_number()) h += " <span class=\"during\">(line " + field(d, "line").dump() + ")</span>";
         h += "</li>\n";
     }
@@ -1095,15 +1095,13 @@ std::string htmlPage(const Picture& pic, const json& c, std::string svg) {
     svg.erase(0, std::min(svg.find("<svg"), svg.size()));
 
     const std::string model = escape(text(field(c, "model")));
-    const int errors = c.value("errors", 0), warnings = c.value("warnings", 0);
-    std::string status = errors ? std::to_string(errors) + (errors == 1 ? " error" : " errors") : "compiled clean";
-    if (warnings) status += ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    const int errors = c.value("errors", 0);
 
     std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
     h += "<title>" + model + " &ndash; zevk compile</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
     h += "<h1><bdi>" + model + "</bdi></h1>\n<p>" + isolated(text(field(c, "file"))) + ": " +
-         std::to_string(field(c, "blocks").size()) + " instances, " + field(c, "lines").dump() +
-         " lines. <span class=\"status " + (errors ? "errors" : "clean") + "\">" + status + "</span></p>\n";
+         modelSize(field(c, "blocks").size(), field(c, "lines").get<size_t>()) +
+         ". <span class=\"status " + (errors ? "errors" : "clean") + "\">" + outcome(c) + "</span></p>\n";
     h += "<h2>Rates</h2>\n" + legendHtml(pic);
     h += "<h2>Diagram</h2>\n";
     if (!pic.notice().empty()) h += "<p class=\"notice\">" + isolated(pic.notice()) + "</p>\n";
