@@ -14,7 +14,7 @@ example=$(tail -1 <<<"$out")
 eval "set -- ${example#zevk describe }"
 pasted=$("$zevk" describe "$@") || fail "pasted example exits $?"
 grep -q "error status" <<<"$pasted" && fail "pasted example has an error status: $pasted"
-grep -q "^  0 input_types *= \[-7\]$" <<<"$pasted" || fail "value not beside its name: $pasted"
+grep -q "^  1 input_types *= \[-7\]$" <<<"$pasted" || fail "value not beside its name: $pasted"
 
 "$zevk" describe ZEVK_ADC 0.01 >/dev/null 2>err.txt && fail "ADC with one parameter exits 0"
 grep -q "missing: input_types, output_types, options, output_widths" err.txt ||
