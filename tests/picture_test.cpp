@@ -161,6 +161,22 @@ TEST(Picture, AJsonModelFramesTheInstancesOfEachTaskAndNoSubsystems) {
     named["blocks"][3]["name"] = "a/free";
     EXPECT_EQ(framesOf(cli::diagramSvg(named)).size(), 1u);
 
+    // Named as a saved model's: a task's instances among others of a
+    // subsystem are framed inside its frame, and apart from those outside.
+    named["form"] = "slx";
+    named["blocks"][1]["name"] = "s/led";
+    named["blocks"][3]["name"] = "s/free";
+    const std::vector<Frame> saved = framesOf(cli::diagramSvg(named));
+    ASSERT_EQ(saved.size(), 3u) << cli::diagramDot(named);
+    const auto subsystem = std::find_if(saved.begin(), saved.end(), [](const Frame& f) { return f.title == "subsystem s"; });
+    ASSERT_NE(subsystem, saved.end());
+    EXPECT_EQ(subsystem->label, "s");
+    EXPECT_EQ(subsystem->classes, " subsystem");
+    EXPECT_EQ(std::count_if(saved.begin(), saved.end(), [&](const Frame& f) { return subsystem->holds(f); }), 1);
+    for (const Frame& f : saved) {
+        if (&f != &*subsystem) EXPECT_EQ(f.label, "task isr");
+    }
+
     // Drawn in layers, a saved model's subsystems are not framed, and the
     // picture says so.
     json big = chain(static_cast<int>(cli::kGraphvizInstances) + 20);
