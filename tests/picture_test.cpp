@@ -168,7 +168,8 @@ TEST(Picture, AJsonModelFramesTheInstancesOfEachTaskAndNoSubsystems) {
     named["blocks"][3]["name"] = "s/free";
     const std::vector<Frame> saved = framesOf(cli::diagramSvg(named));
     ASSERT_EQ(saved.size(), 3u) << cli::diagramDot(named);
-    const auto subsystem = std::find_if(saved.begin(), saved.end(), [](const Frame& f) { return f.title == "subsystem s"; });
+    const auto subsystem =
+        std::find_if(saved.begin(), saved.end(), [](const Frame& f) { return f.title == "subsystem s"; });
     ASSERT_NE(subsystem, saved.end());
     EXPECT_EQ(subsystem->label, "s");
     EXPECT_EQ(subsystem->classes, " subsystem");
