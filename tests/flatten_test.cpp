@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/compiled.h"
@@ -293,6 +294,42 @@ TEST(Flatten, AFunctionCallSubsystemRunsInTheTaskOfTheInterruptDrivingIt) {
     const json c = compile(b.model());
     EXPECT_EQ(block(c, "On fault/Inner/led")["task"], "isr");
     EXPECT_EQ(block(c, "isr")["runs"], json({"On fault/Inner/led"}));
+}
+
+TEST(Flatten, ThePictureFramesEachSubsystemNestedAndTheTaskOfAFunctionCallSubsystem) {
+    if (!cli::picturesAvailable()) GTEST_SKIP() << "this build has no Graphviz";
+    SavedBuilder b("m");
+    const size_t isr = b.sfunction(0, "isr", "ZEVK_Interrupt", "0, 0, 0, 0, 32, 1, 2, 1e-6, 3");
+    size_t fcBlock = 0;
+    const size_t fc = b.subsystem(0, "On fault", &fcBlock);
+    b.block(fc, "TriggerPort", "function", {{"TriggerType", "function-call"}});
+    b.sfunction(fc, "reset", kOut, kOutParams);
+    b.sfunction(b.subsystem(fc, "Inner"), "led", kOut, kOutParams);
+    b.line(0, isr, 1, {{fcBlock, 0}}, "trigger");
+    const size_t ctl = b.subsystem(0, "Ctl");
+    b.sfunction(ctl, "pin", kIn, kInParams);
+    b.sfunction(b.subsystem(ctl, "A/B"), "pin2", kIn, kInParams);
+    const json c = compile(b.model());
+
+    std::map<std::string, Frame> byTitle;
+    for (const Frame& f : framesOf(cli::diagramSvg(c))) byTitle[f.title] = f;
+    ASSERT_EQ(byTitle.size(), 4u) << cli::diagramDot(c);
+    const Frame& fault = byTitle["subsystem On fault, all of it running in task isr"];
+    const Frame& inner = byTitle["subsystem On fault/Inner"];
+    const Frame& outer = byTitle["subsystem Ctl"];
+    const Frame& slashed = byTitle["subsystem Ctl/A//B"];
+    EXPECT_EQ(fault.label, "On fault \u00B7 task isr");
+    EXPECT_EQ(fault.classes, " subsystem task");
+    EXPECT_EQ(inner.label, "Inner");
+    EXPECT_EQ(outer.label, "Ctl");
+    EXPECT_EQ(slashed.label, "A//B");
+    EXPECT_TRUE(fault.holds(inner));
+    EXPECT_TRUE(outer.holds(slashed));
+    EXPECT_FALSE(fault.holds(outer) || outer.holds(fault));
+
+    const std::string page = cli::htmlReport(c);
+    EXPECT_NE(page.find("class=\"legend-subsystem\""), std::string::npos);
+    EXPECT_NE(page.find("class=\"legend-task\""), std::string::npos);
 }
 
 TEST(Flatten, TheSolverSetsTheFixedStep) {

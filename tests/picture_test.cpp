@@ -135,6 +135,60 @@ TEST(Picture, OnePartOfAModelDrawnAlone) {
     EXPECT_EQ(occurrences(cli::diagramSvg(s, "ctl//x"), "class=\"node instance"), 1u);
 }
 
+TEST(Picture, AJsonModelFramesTheInstancesOfEachTaskAndNoSubsystems) {
+    if (!cli::picturesAvailable()) GTEST_SKIP() << "this build has no Graphviz";
+    const json c = compileWithTestBlocks(cli::parseModel(R"({"name": "m", "blocks": [
+        {"name": "isr", "block": "ZEVK_Interrupt", "params": ["0", "0", "0", "0", "32", "1", "2", "1e-6", "3"]},
+        {"name": "led", "block": "ZEVK_Digital_Output_Write", "task": "isr", "params": ["-1", "[8]", "[]", "0"]},
+        {"name": "reset", "block": "ZEVK_Reset", "task": "isr", "params": ["-1"]},
+        {"name": "free", "block": "ZEVK_Reset", "params": ["-1"]}]})",
+                                                         "m.json"));
+    const std::vector<Frame> frames = framesOf(cli::diagramSvg(c));
+    ASSERT_EQ(frames.size(), 1u) << cli::diagramDot(c);
+    EXPECT_EQ(frames[0].classes, " task");
+    EXPECT_EQ(frames[0].title, "the instances that run in task isr");
+    EXPECT_EQ(frames[0].label, "task isr");
+    const std::string dot = cli::diagramDot(c);
+    const size_t open = dot.find("subgraph cluster_0 {"), close = dot.find("}", open);
+    ASSERT_NE(open, std::string::npos) << dot;
+    const std::string inside = dot.substr(open, close - open);
+    EXPECT_NE(inside.find("n1;"), std::string::npos) << inside;
+    EXPECT_NE(inside.find("n2;"), std::string::npos) << inside;
+    EXPECT_EQ(inside.find("n3;"), std::string::npos) << inside;
+    EXPECT_EQ(inside.find("n0;"), std::string::npos) << inside;
+    // Only a saved model's names are paths.
+    json named = c;
+    named["blocks"][3]["name"] = "a/free";
+    EXPECT_EQ(framesOf(cli::diagramSvg(named)).size(), 1u);
+
+    // Named as a saved model's: a task's instances among others of a
+    // subsystem are framed inside its frame, and apart from those outside.
+    named["form"] = "slx";
+    named["blocks"][1]["name"] = "s/led";
+    named["blocks"][3]["name"] = "s/free";
+    const std::vector<Frame> saved = framesOf(cli::diagramSvg(named));
+    ASSERT_EQ(saved.size(), 3u) << cli::diagramDot(named);
+    const auto subsystem =
+        std::find_if(saved.begin(), saved.end(), [](const Frame& f) { return f.title == "subsystem s"; });
+    ASSERT_NE(subsystem, saved.end());
+    EXPECT_EQ(subsystem->label, "s");
+    EXPECT_EQ(subsystem->classes, " subsystem");
+    EXPECT_EQ(std::count_if(saved.begin(), saved.end(), [&](const Frame& f) { return subsystem->holds(f); }), 1);
+    for (const Frame& f : saved) {
+        if (&f != &*subsystem) EXPECT_EQ(f.label, "task isr");
+    }
+
+    // Drawn in layers, a saved model's subsystems are not framed, and the
+    // picture says so.
+    json big = chain(static_cast<int>(cli::kGraphvizInstances) + 20);
+    EXPECT_EQ(cli::diagramSvg(big).find("not framed"), std::string::npos);
+    big["form"] = "slx";
+    big["blocks"][0]["name"] = "ctl/cfg";
+    const std::string layered = cli::diagramSvg(big);
+    EXPECT_NE(layered.find("Subsystems and tasks are not framed."), std::string::npos);
+    EXPECT_EQ(layered.find("class=\"cluster"), std::string::npos);
+}
+
 TEST(Picture, APartThatIsNotInTheModelIsRefusedWithTheClosestName) {
     const json c = inSubsystems(chain(4));
     struct Case {

@@ -195,6 +195,8 @@ def check_report(model, compiled, dom):
         fail(name, f"the legend's rates are not fastest first: {periods}")
     if bool(dom.find("li", "legend-call")) != any(b.get("runs") for b in blocks):
         fail(name, "the legend explains the dashed task lines only when the model has them")
+    if bool(dom.find("li", "legend-task")) != any(b.get("task") for b in blocks):
+        fail(name, "the legend explains the task frames only when the model has tasks")
     counted = sum(int(e["attrs"].get("data-count", "0")) for e in legend_rates + legend_kinds)
     if counted != len(blocks):
         fail(name, f"the legend counts {counted} instances of {len(blocks)}")
@@ -245,7 +247,7 @@ MEASURE = """
 <script>
 (function () {
   var out = [];
-  document.querySelectorAll('#diagram g.node').forEach(function (node) {
+  document.querySelectorAll('#diagram g.node, #diagram g.cluster').forEach(function (node) {
     var frame = node.querySelector('polygon, path, rect');
     if (!frame) return;
     var box = frame.getBBox();
@@ -282,12 +284,15 @@ def check_measured(chromium, page_file, work):
 
 # Names and parameters hold what HTML, SVG and Graphviz treat as markup.
 ODD_NAME = '<b>&amp;"x\' \\N \ue000b'  # U+E000 stands for the backslash in what Graphviz reads
+ODD_TASK = '<i>&amp; \\G'
 ODD_MODEL = {
     "name": "odd <&> \"model\"",
     "blocks": [
         {"name": ODD_NAME, "block": "ZEVK_Master", "params": ["'<script>alert(1)</script>'"]},
         {"name": "in", "block": "ZEVK_Digital_Input", "params": ["1e-3", "[]", "[8]", "0"]},
         {"name": "out<text>", "block": "ZEVK_Digital_Output_Write", "params": ["-1", "[8]", "[]", "0"]},
+        {"name": ODD_TASK, "block": "ZEVK_IdleTask", "params": ["0", "0", "0", "0"]},
+        {"name": "led", "block": "ZEVK_Digital_Output_Write", "task": ODD_TASK, "params": ["-1", "[8]", "[]", "0"]},
     ],
     "lines": [{"from": "in:0", "to": "out<text>:0"}],
 }
@@ -296,8 +301,12 @@ ODD_MODEL = {
 def check_odd_text(name, compiled, dom):
     if len(dom.find("script")) != 1:
         fail(name, f"{len(dom.find('script'))} scripts in the page; user text became markup")
-    if dom.find("b"):
-        fail(name, "a <b> element in the page; user text became markup")
+    if dom.find("b") or dom.find("i"):
+        fail(name, "a <b> or <i> element in the page; user text became markup")
+    frames = dom.find("g", "cluster")
+    shown = [[c["text"] for c in f["children"] if c["tag"] in ("title", "text")] for f in frames]
+    if shown != [["the instances that run in task " + ODD_TASK, "task " + ODD_TASK]]:
+        fail(name, f"the task's frame shows {shown}")
     node = next((e for e in dom.find("g", "node") if e["attrs"].get("id") == "n0"), None)
     if node is None:
         fail(name, "no box for the oddly named instance")

@@ -283,6 +283,30 @@ std::pair<std::string, int> splitEndpoint(const std::string& e) {
     }
 }
 
+// The subsystems a saved model's instance sits in, outermost first, as
+// paths: "A/B/x" is in "A" and "A/B"; "A//B" is one name holding a "/".
+std::vector<std::string> subsystemsOf(const std::string& name) {
+    std::vector<std::string> paths;
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        if (name.compare(slash, 2, "//") == 0) {
+            ++slash;
+        } else {
+            paths.push_back(name.substr(0, slash));
+        }
+    }
+    return paths;
+}
+
+// A frame around instances: a subsystem of a saved model, the instances
+// that run in a task, or a subsystem all of whose instances run in one.
+struct Cluster {
+    static constexpr size_t kTop = static_cast<size_t>(-1);
+    std::string path;  // of the subsystem; empty for a task's frame alone
+    std::string task;  // the task its instances run in, or empty
+    size_t parent = kTop;
+    std::vector<size_t> instances, children;
+};
+
 // The compiled result read once into what every picture needs.
 class Picture {
 public:
@@ -321,6 +345,8 @@ public:
         for (const Rate& r : rates) legendOf_.push_back(entryOf[r]);
         findFaultyLines();
         choosePart(part);
+        findClusters();
+        if (simplified_ && !clusters_.empty()) notice_ += " Subsystems and tasks are not framed.";
     }
 
     const json& blocks() const { return field(c_, "blocks"); }
@@ -363,6 +389,13 @@ public:
         forEachLine([&](const std::string& id, size_t, int, size_t, int) { any = any || faults_.count(id); });
         return any;
     }
+    // Frames drawn around subsystems (tasks false) or around the instances
+    // of a task (tasks true).
+    bool hasFrames(bool tasks) const {
+        return !simplified_ && std::any_of(clusters_.begin(), clusters_.end(), [&](const Cluster& c) {
+                   return tasks ? !c.task.empty() : !c.path.empty();
+               });
+    }
     bool hasCalls() const {
         bool any = false;
         forEachCall([&](const std::string&, size_t, int, size_t) { any = true; });
@@ -377,6 +410,11 @@ public:
 private:
     void choosePart(const std::string& part);
     std::string nodeDot(size_t i) const;
+    void findClusters();
+    std::string clusterDot(size_t k, const std::string& indent) const;
+    std::string clusterLabel(size_t k) const;
+    std::string clusterHover(size_t k) const;
+    static std::string clusterId(size_t k) { return "c" + std::to_string(k); }
     std::string hoverText(size_t i) const;
     std::string lineHover(const std::string& id, size_t from, int fromPort, size_t to, int toPort) const;
     // The colour of a line a check found fault with, or null.
@@ -409,6 +447,9 @@ private:
     void findFaultyLines();
     bool simplified_ = false;
     std::string notice_;
+    // Parents before their children; top holds those in no other.
+    std::vector<Cluster> clusters_;
+    std::vector<size_t> topClusters_;
 };
 
 // f(lineId, fromInstance, fromPort, toInstance, toPort) for each line the
@@ -583,13 +624,7 @@ void Picture::choosePart(const std::string& part) {
             // "A//B" is one name holding a "/", not B inside A.
             drawn_[i] = name.compare(0, prefix.size(), prefix) == 0 && name.compare(prefix.size(), 1, "/") != 0;
             names.push_back(name);
-            for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-                if (name.compare(slash, 2, "//") == 0) {
-                    ++slash;
-                } else {
-                    names.push_back(name.substr(0, slash));
-                }
-            }
+            for (std::string& s : subsystemsOf(name)) names.push_back(std::move(s));
         }
         if (std::find(drawn_.begin(), drawn_.end(), 1) == drawn_.end()) {
             std::sort(names.begin(), names.end());
@@ -626,6 +661,88 @@ void Picture::choosePart(const std::string& part) {
                    "into rows, the groups in rows; lines are plain curves that may cross boxes. "
                    "--picture-part NAME draws the part of one instance.";
     }
+}
+
+// A saved model's instances are framed by the subsystems they sit in, a
+// JSON model's names are not paths. The instances of a task are framed
+// together within their subsystem; a subsystem that runs wholly in one task
+// (a function-call subsystem) is that task's frame itself, so that frames
+// nest as Graphviz needs and a node is in one frame only.
+void Picture::findClusters() {
+    const json& b = blocks();
+    constexpr size_t kTop = Cluster::kTop;
+    std::vector<size_t> home(b.size(), kTop);
+    if (c_.contains("form")) {
+        std::map<std::string, size_t> byPath;
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (!drawn_[i]) continue;
+            for (std::string& path : subsystemsOf(text(field(b[i], "name")))) {
+                const auto [it, added] = byPath.try_emplace(path, clusters_.size());
+                if (added) clusters_.push_back(Cluster{std::move(path), {}, home[i], {}, {}});
+                home[i] = it->second;
+            }
+        }
+    }
+    // The task every instance under a subsystem runs in, where they share one.
+    const size_t subsystems = clusters_.size();
+    std::vector<std::optional<std::string>> shared(subsystems);
+    std::vector<char> mixed(subsystems, 0);
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!drawn_[i]) continue;
+        const std::string task = text(field(b[i], "task"));
+        for (size_t k = home[i]; k != kTop; k = clusters_[k].parent) {
+            if (!shared[k]) shared[k] = task;
+            mixed[k] = mixed[k] || *shared[k] != task;
+        }
+    }
+    auto wholly = [&](size_t k) { return k != kTop && !mixed[k] && shared[k] && !shared[k]->empty(); };
+    for (size_t k = 0; k < subsystems; ++k) {
+        if (wholly(k) && !wholly(clusters_[k].parent)) clusters_[k].task = *shared[k];
+    }
+    std::map<std::pair<size_t, std::string>, size_t> taskFrames;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (!drawn_[i]) continue;
+        const std::string task = text(field(b[i], "task"));
+        size_t at = home[i];
+        if (!task.empty() && !wholly(at)) {
+            const auto [it, added] = taskFrames.try_emplace({at, task}, clusters_.size());
+            if (added) clusters_.push_back(Cluster{{}, task, at, {}, {}});
+            at = it->second;
+        }
+        if (at != kTop) clusters_[at].instances.push_back(i);
+    }
+    for (size_t k = 0; k < clusters_.size(); ++k) {
+        (clusters_[k].parent == kTop ? topClusters_ : clusters_[clusters_[k].parent].children).push_back(k);
+    }
+}
+
+std::string Picture::clusterLabel(size_t k) const {
+    const Cluster& c = clusters_[k];
+    const std::string task = c.task.empty() ? "" : "task " + c.task;
+    if (c.path.empty()) return task;
+    const std::vector<std::string> outer = subsystemsOf(c.path);
+    const std::string name = outer.empty() ? c.path : c.path.substr(outer.back().size() + 1);
+    return task.empty() ? name : name + " \u00B7 " + task;
+}
+
+std::string Picture::clusterHover(size_t k) const {
+    const Cluster& c = clusters_[k];
+    if (c.path.empty()) return "the instances that run in task " + c.task;
+    return "subsystem " + c.path + (c.task.empty() ? "" : ", all of it running in task " + c.task);
+}
+
+std::string Picture::clusterDot(size_t k, const std::string& indent) const {
+    const Cluster& c = clusters_[k];
+    std::string g = indent + "subgraph cluster_" + std::to_string(k) + " {\n";
+    g += indent + "  graph [id=\"" + clusterId(k) + "\" class=\"" +
+         (c.path.empty() ? "task" : c.task.empty() ? "subsystem" : "subsystem task") +
+         "\" labeljust=l fontsize=10 label=<" + graphvizText(clusterLabel(k)) + ">" +
+         (c.task.empty() ? std::string(" style=rounded color=\"#888888\"")
+                         : std::string(" style=\"rounded,dashed\" color=\"") + kTaskLineColour + "\"") +
+         "];\n";
+    for (size_t i : c.instances) g += indent + "  " + nodeId(i) + ";\n";
+    for (size_t child : c.children) g += clusterDot(child, indent + "  ");
+    return g + indent + "}\n";
 }
 
 std::string Picture::nodeDot(size_t i) const {
@@ -686,6 +803,7 @@ std::string Picture::dot() const {
     for (size_t i = 0; i < b.size(); ++i) {
         if (drawn_[i]) g += nodeDot(i);
     }
+    for (size_t k : topClusters_) g += clusterDot(k, "  ");
     std::set<std::pair<size_t, int>> labelled;
     forEachLine([&](const std::string& id, size_t from, int fromPort, size_t to, int toPort) {
         const json* p = outputPort(b[from], fromPort);
@@ -754,6 +872,7 @@ std::map<std::string, std::string> Picture::hoverTexts() const {
         texts[id] = lineHover(id, from, fromPort, to, toPort);
     });
     forEachCall([&](const std::string& id, size_t task, int, size_t to) { texts[id] = callHover(task, to); });
+    for (size_t k = 0; k < clusters_.size(); ++k) texts[clusterId(k)] = clusterHover(k);
     return texts;
 }
 
@@ -1020,6 +1139,14 @@ std::string legendHtml(const Picture& pic) {
     if (pic.hasCalls()) {
         h += std::string("<li class=\"legend-call\"><span class=\"swatch\" style=\"border:none;border-top:2px dashed ") +
              kTaskLineColour + ";height:0\"></span>a task runs the instance (function call)</li>\n";
+    }
+    if (pic.hasFrames(false)) {
+        h += "<li class=\"legend-subsystem\"><span class=\"swatch\" style=\"border-color:#888888;border-radius:4px\">"
+             "</span>a subsystem, named at its top left</li>\n";
+    }
+    if (pic.hasFrames(true)) {
+        h += std::string("<li class=\"legend-task\"><span class=\"swatch\" style=\"border:1px dashed ") +
+             kTaskLineColour + ";border-radius:4px\"></span>the instances that run in a task</li>\n";
     }
     return h + "</ul>\n";
 }
