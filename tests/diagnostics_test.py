@@ -128,13 +128,18 @@ class Diagnostics(unittest.TestCase):
     def test_columns_count_code_points_and_sarif_says_so(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "m.json")
-            text = '{"name": "m", "description": "\u00e9t\u00e9 \u2014 \U0001d11e", "blocks": 7}'
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-            column = text.index("7") + 1  # in code points
-            r = zevk("compile", path)
-            self.assertIn(f"m.json:1:{column}: error: /blocks:", r.stderr)
-            self.assertTrue(r.stderr.endswith(" [blocksNotArray]\n"), r.stderr)
+            # A long line too, whose multi-byte characters run over many
+            # thousand bytes before the column.
+            for lead, description in (("", "\u00e9t\u00e9 \u2014 \U0001d11e"),
+                                      ('"$schema": "' + "\u00e9" * 5000 + '",\n', "\u00e9\u2014" * 3000)):
+                text = '{' + lead + '"name": "m", "description": "' + description + '", "blocks": 7}'
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+                line = text.count("\n") + 1
+                column = text.index("7") - text.rfind("\n")  # in code points
+                r = zevk("compile", path)
+                self.assertIn(f"m.json:{line}:{column}: error: /blocks:", r.stderr)
+                self.assertTrue(r.stderr.endswith(" [blocksNotArray]\n"), r.stderr)
             log = json.loads(zevk("compile", "--format", "sarif", path).stdout)
             run = log["runs"][0]
             self.assertEqual(run["columnKind"], "unicodeCodePoints")

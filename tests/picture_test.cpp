@@ -175,7 +175,9 @@ TEST(Picture, AJsonModelFramesTheInstancesOfEachTaskAndNoSubsystems) {
     EXPECT_EQ(subsystem->classes, " subsystem");
     EXPECT_EQ(std::count_if(saved.begin(), saved.end(), [&](const Frame& f) { return subsystem->holds(f); }), 1);
     for (const Frame& f : saved) {
-        if (&f != &*subsystem) EXPECT_EQ(f.label, "task isr");
+        if (&f != &*subsystem) {
+            EXPECT_EQ(f.label, "task isr");
+        }
     }
 
     // Drawn in layers, a saved model's subsystems are not framed, and the

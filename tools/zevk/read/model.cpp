@@ -854,18 +854,28 @@ std::pair<int, int> SourceMap::position(size_t offset) const {
         // Columns of the first line count from after a byte order mark.
         const size_t start = text_.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
         lineStarts_.push_back(start);
+        size_t count = 0;
         for (size_t i = 0; i < text_.size(); ++i) {
+            if (i % kStride == 0) continuationsBefore_.push_back(count);
             if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+            if ((static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) ++count;
         }
+        if (text_.size() % kStride == 0) continuationsBefore_.push_back(count);  // for the offset just past the end
     }
     offset = std::min(std::max(offset, lineStarts_.front()), text_.size());
     const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
     // Columns count code points, as editors and the SARIF log's columnKind
     // do: UTF-8 continuation bytes add nothing.
-    const auto continuation = std::count_if(text_.begin() + static_cast<std::ptrdiff_t>(*it),
-                                            text_.begin() + static_cast<std::ptrdiff_t>(offset),
-                                            [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
-    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it - static_cast<size_t>(continuation)) + 1};
+    const size_t continuation = continuations(offset) - continuations(*it);
+    return {static_cast<int>(it - lineStarts_.begin()) + 1, static_cast<int>(offset - *it - continuation) + 1};
+}
+
+size_t SourceMap::continuations(size_t offset) const {
+    const size_t stride = offset / kStride;
+    const auto from = text_.begin() + static_cast<std::ptrdiff_t>(stride * kStride);
+    return continuationsBefore_[stride] +
+           static_cast<size_t>(std::count_if(from, text_.begin() + static_cast<std::ptrdiff_t>(offset),
+                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
 }
 
 std::pair<int, int> SourceMap::locate(const std::string& pointer, bool key) const {

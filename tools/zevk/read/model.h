@@ -66,6 +66,11 @@ private:
     mutable std::unique_ptr<std::map<std::string, size_t>> offsets_;
     mutable std::map<std::string, size_t> keyOffsets_;  // of each member's key, by the member's pointer
     mutable std::vector<size_t> lineStarts_;
+    // UTF-8 continuation bytes before each multiple of kStride, so a column
+    // costs at most two strides however long its line is.
+    static constexpr size_t kStride = 4096;
+    mutable std::vector<size_t> continuationsBefore_;
+    size_t continuations(size_t offset) const;
 };
 
 // Said while a saved model was turned into this one, before the compile:

@@ -592,9 +592,13 @@ void Picture::findFaultyLines() {
 }
 
 std::string count(size_t n, const char* one, const char* many) {
-    std::string digits = std::to_string(n);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits + " " + (n == 1 ? one : many);
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
+        grouped += digits[k];
+    }
+    return grouped + " " + (n == 1 ? one : many);
 }
 
 void Picture::choosePart(const std::string& part) {
