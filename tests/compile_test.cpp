@@ -759,6 +759,14 @@ TEST(Compile, ErrorLimitStopsTheFlood) {
             }
         }
     }
+    // What would not be written is not held either: the compile keeps the
+    // first errors and the one the writer cuts at, and counts the rest.
+    cli::CompileOptions o;
+    o.blockDir = ZEVK_TEST_MEX_DIR;
+    o.errorLimit = 10;
+    const json held = cli::compileModel(cli::readModel(open), o);
+    EXPECT_EQ(held["errors"], 100);
+    EXPECT_EQ(held["diagnostics"].size(), 11u);
     std::filesystem::remove_all(dir);
 }
 

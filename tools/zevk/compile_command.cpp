@@ -44,7 +44,7 @@ void writeCompiledJson(std::ostream& out, const json& summary, compiler::Compile
 
 // The diagnostics up to the limit-th error, then one that says how many more
 // there were; the counts in the summary stay those of the whole compile.
-void limitErrors(json& summary, size_t limit) {
+void limitErrors(json& summary, size_t limit, size_t notKept) {
     json& list = summary["diagnostics"];
     if (limit == 0 || !list.is_array()) return;
     size_t errors = 0, keep = 0;
@@ -52,8 +52,8 @@ void limitErrors(json& summary, size_t limit) {
         const json& d = list[keep];
         if (d["severity"] == "error" && d.value("id", "") != "tooManyErrors" && errors++ == limit) break;
     }
-    if (keep == list.size()) return;
-    const size_t held = list.size() - keep;
+    if (keep == list.size() && notKept == 0) return;
+    const size_t held = list.size() - keep + notKept;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(keep), list.end());
     list.push_back({{"severity", "error"},
                     {"id", "tooManyErrors"},
@@ -76,6 +76,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
     CompileOptions options;
     options.blockDir = blockDir;
     options.warningsAsErrors = warningsAsErrors;
+    options.errorLimit = errorLimit;
     std::optional<Model> model;
     std::unique_ptr<compiler::Compiler> compiled;  // its blocks are written one at a time
     json summary;
@@ -93,7 +94,7 @@ int compileCommand(const std::filesystem::path& blockDir, const std::string& fil
         summary = unreadableModel(
             {inputName(file), {{"", 0, 0, diagnosticText(DiagId::outOfMemory, {}), DiagId::outOfMemory}}});
     }
-    limitErrors(summary, errorLimit);
+    limitErrors(summary, errorLimit, compiled ? compiled->notKept() : 0);
     const bool readable = summary["status"] != "unreadable";
     if (!readable) compiled.reset();
     // Pictures read the whole document.

@@ -156,8 +156,25 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
     const std::string level = severity;
     if (level == "error") ++errors_;
     if (level == "warning") ++warnings_;
+    if (pastTheLimit(level == "error" && id != DiagId::tooManyErrors)) {
+        ++notKept_;
+        return;
+    }
     diagnostics_.push_back(std::move(d));
     keys_.push_back(key_);
+}
+
+bool Compiler::pastTheLimit(bool error) {
+    const size_t limit = options_.errorLimit;
+    const std::pair<DiagnosticKey, size_t> at{key_, diagnosed_++};
+    if (limit == 0) return false;
+    // The (limit + 1)-th error is kept, for the writer to cut there.
+    if (firstErrors_.size() > limit && firstErrors_.top() < at) return true;
+    if (error) {
+        firstErrors_.push(at);
+        if (firstErrors_.size() > limit + 1) firstErrors_.pop();
+    }
+    return false;
 }
 
 bool Compiler::collect(size_t inst, const CallResult& r, std::string_view during) {

@@ -22,6 +22,9 @@ struct CompileOptions {
     std::filesystem::path blockDir = host::Deliverable::defaultDirectory();
     // Warnings are reported as errors, in every form of the output.
     bool warningsAsErrors = false;
+    // What lies past this many errors, in the order the diagnostics are
+    // written, is counted but not kept; 0 keeps everything.
+    size_t errorLimit = 0;
 };
 
 // The compiled model: every instance with its ports (settled data type,

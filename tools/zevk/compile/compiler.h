@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <span>
 #include <string>
 #include <string_view>
@@ -180,6 +181,8 @@ public:
     json summary();
     // The whole compiled model.
     json run();
+    // Diagnostics past the error limit, counted but not kept.
+    size_t notKept() const { return notKept_; }
 
 private:
     // ---- diagnostics -------------------------------------------------
@@ -326,6 +329,11 @@ private:
     DiagnosticKey key_;                   // of what is diagnosed now
     std::vector<DiagnosticKey> keys_;     // by diagnostic
     int errors_ = 0, warnings_ = 0;
+    // The first errors in written order (key, then the order they came in),
+    // the last of them on top; what comes after it is cut when written.
+    std::priority_queue<std::pair<DiagnosticKey, size_t>> firstErrors_;
+    size_t diagnosed_ = 0, notKept_ = 0;
+    bool pastTheLimit(bool error);
     std::optional<double> baseStep_;
     std::vector<std::vector<size_t>> runs_;  // by instance: the instances its function-call output runs
     // Scratch of report(), kept from block to block.
