@@ -551,6 +551,10 @@ TEST(Compile, InvalidModelFilesSayWhereAndWhy) {
         {"{\"name\": \"m\",\n \"blocks\": [],\n \"extra\": 1}", 3, "unknown key \"extra\"", 2},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\", \"parms\": []}]}", 2,
          "unknown key \"parms\"", 39},
+        // However the key is spelt, and in a block after others.
+        {"{\"name\": \"m\", \"blocks\": [{\"name\": \"a\", \"block\": \"ZEVK_Reset\"},\n {\"name\": \"b\", "
+         "\"block\": \"ZEVK_Reset\", \"bl\\u00e9ck\": 1}]}",
+         2, "unknown key \"bl\u00e9ck\"", 39},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"ZEVK_Reset\",\n  \"params\": [\"[1 2\"]}]}", 3,
          "/blocks/0/params/0: sample_time (parameter 1) of \"a\": expected ']'"},
         {"{\"name\": \"m\", \"blocks\": [\n {\"name\": \"a\", \"block\": \"../lib/x\"}]}", 2, "must be a deliverable name"},

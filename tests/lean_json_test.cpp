@@ -22,22 +22,40 @@ using cli::LeanJson;
 using cli::LeanValue;
 using nlohmann::json;
 
-void expectSame(const LeanValue& v, const json& j, const std::string& at) {
+// The first byte a value of j's kind is written with.
+bool startsLike(char c, const json& j) {
+    switch (j.type()) {
+        case json::value_t::object: return c == '{';
+        case json::value_t::array: return c == '[';
+        case json::value_t::string: return c == '"';
+        case json::value_t::boolean: return c == (j.get<bool>() ? 't' : 'f');
+        case json::value_t::null: return c == 'n';
+        default: return c == '-' || (c >= '0' && c <= '9');
+    }
+}
+
+// text: what v was read from, for where each value and key starts.
+void expectSame(const LeanValue& v, const json& j, const std::string& at, const std::string& text) {
     SCOPED_TRACE(at);
+    ASSERT_LT(v.offset(), text.size());
+    EXPECT_TRUE(startsLike(text[v.offset()], j)) << v.offset();
     switch (j.type()) {
         case json::value_t::object: {
             ASSERT_TRUE(v.isObject());
             std::vector<std::pair<std::string, LeanValue>> members;
-            v.forEach([&](std::string_view k, const LeanValue& m) { members.emplace_back(k, m); });
+            v.forEach([&](std::string_view k, const LeanValue& m, size_t keyAt) {
+                members.emplace_back(k, m);
+                EXPECT_EQ(text.at(keyAt), '"') << k;
+            });
             ASSERT_EQ(members.size(), j.size());
             ASSERT_EQ(v.size(), j.size());
             size_t k = 0;
             for (auto it = j.begin(); it != j.end(); ++it, ++k) {
                 ASSERT_EQ(members[k].first, it.key());
-                expectSame(members[k].second, *it, at + "/" + it.key());
+                expectSame(members[k].second, *it, at + "/" + it.key(), text);
                 const auto found = v.find(it.key());
                 ASSERT_TRUE(found);
-                expectSame(*found, *it, at + "/" + it.key() + " (found)");
+                expectSame(*found, *it, at + "/" + it.key() + " (found)", text);
             }
             EXPECT_FALSE(v.find("no such key"));
             break;
@@ -45,7 +63,7 @@ void expectSame(const LeanValue& v, const json& j, const std::string& at) {
         case json::value_t::array:
             ASSERT_TRUE(v.isArray());
             ASSERT_EQ(v.size(), j.size());
-            for (size_t k = 0; k < j.size(); ++k) expectSame(v[k], j[k], at + "/" + std::to_string(k));
+            for (size_t k = 0; k < j.size(); ++k) expectSame(v[k], j[k], at + "/" + std::to_string(k), text);
             break;
         case json::value_t::string:
             ASSERT_TRUE(v.isString());
@@ -78,7 +96,7 @@ void expectSame(const LeanValue& v, const json& j, const std::string& at) {
 }
 
 // Both readers on one text: nlohmann refusing it means the lean reader
-// refuses it too; an object nlohmann takes, the lean reader takes alike.
+// refuses it too; a value nlohmann takes, the lean reader takes alike.
 void compare(const std::string& text) {
     SCOPED_TRACE(::testing::PrintToString(text));
     json j;
@@ -90,12 +108,12 @@ void compare(const std::string& text) {
     }
     LeanJson lean;
     const bool leanTaken = lean.parse(text, {"blocks", "lines"});
-    if (!taken || !j.is_object()) {
+    if (!taken) {
         EXPECT_FALSE(leanTaken);
         return;
     }
     ASSERT_TRUE(leanTaken);
-    expectSame(lean.root(), j, "");
+    expectSame(lean.root(), j, "", text);
 }
 
 TEST(LeanJson, ReadsWhatNlohmannReads) {
@@ -110,8 +128,10 @@ TEST(LeanJson, ReadsWhatNlohmannReads) {
         "\xEF\xBB\xBF {\"a\": [1, [2, [3]], {}, [], \"long string of more than eight bytes\"]} \r\n\t",
         R"({"blocks": [{"n": 1, "m": 2}, [], "x", 3], "lines": 5, "other": [1, 2]})",
         R"({"lines": [{"from": "a:0"}], "blocks": [{"x": {"y": [1, 2]}}, {"x": 2}]})",
+        // JSON, though not a model.
+        "[1]", " \"x\" ", "3", "null", "\xEF\xBB\xBF[{\"a\": [true, false]}]",
         // Refused by both.
-        "", " ", "[1]", "\"x\"", "3", "null", "{", "}", "{\"a\"}", "{\"a\" 1}", "{\"a\": 1,}", "{,}", "{\"a\": [1,]}",
+        "", " ", "{", "}", "[1", "[1]]", "3 4", "{\"a\"}", "{\"a\" 1}", "{\"a\": 1,}", "{,}", "{\"a\": [1,]}",
         "{\"a\": [1 2]}", "{\"a\": tru}", "{\"a\": nul}", "{\"a\": True}", "{} x", "{}{}", std::string("{\0}", 3), std::string("{\"a\": 1\0}", 9),
         "{\"a\": 1e400}", "{\"a\": -1e400}", "{\"a\": 1e99999999999}", "{\"a\": 01}", "{\"a\": -01}", "{\"a\": 1.}",
         "{\"a\": .5}", "{\"a\": +1}", "{\"a\": -}", "{\"a\": 1e}", "{\"a\": 1e+}", "{\"a\": 0x1}", "{\"a\": NaN}",
@@ -184,7 +204,9 @@ TEST(LeanJson, StreamedElementsInAnyOrder) {
     ASSERT_TRUE(lean.parse(text, {"blocks", "lines"}));
     const LeanValue blocks = *lean.root().find("blocks");
     ASSERT_EQ(blocks.size(), 3u);
-    for (const size_t i : std::initializer_list<size_t>{0, 1, 1, 2, 0, 2, 1}) expectSame(blocks[i], j["blocks"][i], std::to_string(i));
+    for (const size_t i : std::initializer_list<size_t>{0, 1, 1, 2, 0, 2, 1}) {
+        expectSame(blocks[i], j["blocks"][i], std::to_string(i), text);
+    }
     EXPECT_EQ(lean.root().find("lines")->size(), 0u);
 }
 

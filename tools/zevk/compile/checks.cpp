@@ -61,8 +61,8 @@ public:
 private:
     const std::string& name(size_t i) const { return m_.blocks[i].name; }
 
-    void find(DiagId id, size_t inst, std::string pointer, std::vector<std::string> args) {
-        result_.findings.push_back({id, inst, std::move(pointer), std::move(args)});
+    void find(DiagId id, size_t inst, Place where, std::vector<std::string> args) {
+        result_.findings.push_back({id, inst, std::move(where), std::move(args)});
     }
 
     // A cycle of lines into inputs with direct feedthrough: each strongly
@@ -141,7 +141,7 @@ private:
             const std::vector<size_t> cycle = shortestCycle(first, group, from);
             std::string path;
             for (size_t v : cycle) path += name(v) + " -> ";
-            find(DiagId::algebraicLoop, first, m_.blocks[first].pointer, {path + name(first)});
+            find(DiagId::algebraicLoop, first, m_.blocks[first].at(), {path + name(first)});
         }
     }
 
@@ -188,9 +188,9 @@ private:
             const CheckedInstance c = in_(i);
             const CheckedRate& r = c.rate;
             if (!c.compiled || r.inherited) continue;
-            auto pointer = [&] { return m_.blocks[i].pointer + "/params"; };
+            auto params = [&] { return m_.blocks[i].at(ModelBlock::Params); };
             if (r.kind == CheckedRate::Continuous || r.kind == CheckedRate::Variable) {
-                find(DiagId::continuousRate, i, pointer(),
+                find(DiagId::continuousRate, i, params(),
                      {r.kind == CheckedRate::Continuous ? "continuous (0)" : "variable"});
                 continue;
             }
@@ -198,9 +198,9 @@ private:
             if (m_.fixedStep) {
                 const double step = *m_.fixedStep;
                 if (!wholeMultiple(r.period, step, r.period, 1.0)) {
-                    find(DiagId::fixedStep, i, pointer(), {"period", rateNumber(r.period), rateNumber(step)});
+                    find(DiagId::fixedStep, i, params(), {"period", rateNumber(r.period), rateNumber(step)});
                 } else if (!wholeMultiple(r.offset, step, r.period, 0.0)) {
-                    find(DiagId::fixedStep, i, pointer(), {"offset", rateNumber(r.offset), rateNumber(step)});
+                    find(DiagId::fixedStep, i, params(), {"offset", rateNumber(r.offset), rateNumber(step)});
                 }
             }
             steps.push_back(r.period);
@@ -227,15 +227,15 @@ private:
             if (a.kind == CheckedRate::Periodic && b.kind == CheckedRate::Periodic) {
                 if (dst.transition) {
                     if (dst.holdOnly && a.period > b.period * (1 + kRelativeTolerance)) {
-                        find(DiagId::holdToFasterRate, l.dst, std::string(l.pointer), {ends()});
+                        find(DiagId::holdToFasterRate, l.dst, l.model->place(), {ends()});
                     }
                 } else if (!sameRate(a, b)) {
-                    find(DiagId::rateTransition, l.dst, std::string(l.pointer), {ends()});
+                    find(DiagId::rateTransition, l.dst, l.model->place(), {ends()});
                 }
             } else if ((a.kind == CheckedRate::Task || b.kind == CheckedRate::Task) &&
                        (a.kind == CheckedRate::Periodic || b.kind == CheckedRate::Periodic || a.task != b.task) &&
                        a.kind != CheckedRate::Other && b.kind != CheckedRate::Other) {
-                find(DiagId::taskBoundary, l.dst, std::string(l.pointer), {ends()});
+                find(DiagId::taskBoundary, l.dst, l.model->place(), {ends()});
             }
         }
     }
@@ -256,7 +256,7 @@ private:
             const auto used = in_(i).used;
             for (size_t p = 0; p < used.size(); ++p) {
                 if (!used[p]) {
-                    find(DiagId::unconnectedOutput, i, m_.blocks[i].pointer,
+                    find(DiagId::unconnectedOutput, i, m_.blocks[i].at(),
                          {std::to_string(p + static_cast<size_t>(m_.firstPort()))});
                 }
             }

@@ -43,14 +43,14 @@ struct CheckedInstance {
 struct CheckedLine {
     size_t src, dst;
     int srcPort, dstPort;
-    std::string_view pointer;  // held by the model
+    const ModelLine* model;  // held by the model
     bool opaque = false;       // through blocks that are not compiled: it closes loops, nothing more
 };
 
 struct CheckFinding {
     DiagId id;
     size_t instance;
-    std::string pointer;
+    Place where;
     std::vector<std::string> args;  // of the row's message
 };
 

@@ -123,7 +123,7 @@ void Compiler::readDiagnostics() {
     for (const ReadDiagnostic& r : m_.saved->diagnostics) {
         const size_t before = diagnostics_.size();
         const std::vector<std::string_view> args(r.args.begin(), r.args.end());
-        diagnose(r.id, std::nullopt, "", args);
+        diagnose(r.id, std::nullopt, Place{}, args);
         if (diagnostics_.size() == before) continue;  // set to "none"
         json& d = diagnostics_.back();
         if (!r.path.empty()) d["instance"] = m_.name + "/" + r.path;
@@ -132,7 +132,7 @@ void Compiler::readDiagnostics() {
     }
 }
 
-void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
+void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const Place& where,
                         std::span<const std::string_view> args) {
     const char* severity = diagnosticSeverity(m_, id);
     if (!severity) return;
@@ -149,8 +149,8 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const std::string
         d["instance"] = m_.name;
     }
     d["message"] = diagnosticText(id, args);
-    d["pointer"] = pointer;
-    const auto [line, column] = m_.source.locate(pointer);
+    d["pointer"] = where.pointer;
+    const auto [line, column] = m_.source.position(where.offset);
     d["line"] = line > 0 ? json(line) : json(nullptr);
     d["column"] = column > 0 ? json(column) : json(nullptr);
     const std::string level = severity;
@@ -179,23 +179,23 @@ bool Compiler::pastTheLimit(bool error) {
 
 bool Compiler::collect(size_t inst, const CallResult& r, std::string_view during) {
     if (r.printed.empty() && !r.mexError && !r.errorStatus) return false;
-    const std::string& pointer = m_.blocks[inst].pointer;
+    const Place where = m_.blocks[inst].at();
     for (size_t from = 0; from < r.printed.size();) {
         size_t end = r.printed.find('\n', from);
         if (end == std::string::npos) end = r.printed.size();
         const std::string_view line(r.printed.data() + from, end - from);
         from = end + 1;
         if (line.rfind("Error: ", 0) == 0) {
-            diagnose(DiagId::blockError, inst, pointer, {line.substr(7), std::string("printed ") += during});
+            diagnose(DiagId::blockError, inst, where, {line.substr(7), std::string("printed ") += during});
         } else if (!line.empty()) {
-            diagnose(DiagId::blockNote, inst, pointer, {line, during});
+            diagnose(DiagId::blockNote, inst, where, {line, during});
         }
     }
     if (r.mexError) {
         const bool named = r.mexErrorId && !r.mexErrorId->empty();
-        diagnose(DiagId::matlabError, inst, pointer, {*r.mexError, named ? " (" + *r.mexErrorId + ")" : "", during});
+        diagnose(DiagId::matlabError, inst, where, {*r.mexError, named ? " (" + *r.mexErrorId + ")" : "", during});
     }
-    if (r.errorStatus) diagnose(DiagId::blockError, inst, pointer, {*r.errorStatus, during});
+    if (r.errorStatus) diagnose(DiagId::blockError, inst, where, {*r.errorStatus, during});
     return r.mexError || r.errorStatus;
 }
 
@@ -225,7 +225,7 @@ void Compiler::load(const Part& part) {
             if (!it->second) loadErrors_[mb.block] = blockLoadError(options_.blockDir, mb.block, error);
         }
         if (!it->second) {
-            diagnose(DiagId::blockNotLoaded, i, mb.pointer + "/block", {loadErrors_[mb.block]});
+            diagnose(DiagId::blockNotLoaded, i, mb.at(ModelBlock::Block), {loadErrors_[mb.block]});
             continue;
         }
         std::vector<const mxArray*> params;
@@ -244,11 +244,11 @@ void Compiler::load(const Part& part) {
         const bool countDeclared = r.paramCountDeclared;
         for (const std::string& bus : r.busTypesRequested) {
             if (!busTypes_.count(bus)) {
-                diagnose(DiagId::unknownBusType, i, mb.pointer + "/params", {bus});
+                diagnose(DiagId::unknownBusType, i, mb.at(ModelBlock::Params), {bus});
             }
         }
         if (countDeclared && S->sizes[SZ_NUM_SFCN_PARAMS] != S->numParamsGiven) {
-            diagnose(DiagId::paramCount, i, mb.pointer + "/params",
+            diagnose(DiagId::paramCount, i, mb.at(ModelBlock::Params),
                      {std::to_string(S->sizes[SZ_NUM_SFCN_PARAMS]), std::to_string(S->numParamsGiven)});
             continue;
         }
@@ -288,12 +288,12 @@ void Compiler::validatePorts(size_t inst) {
             const ssPortRecord& r = rec(inst, input, p);
             PortState& ps = state(inst, input, p);
             if ((r.setMask & PORT_SET_DTYPE) && r.dataType != DYNAMICALLY_TYPED && !knownType(r.dataType)) {
-                diagnose(DiagId::portTypeId, inst, in.model->pointer + "/params",
+                diagnose(DiagId::portTypeId, inst, in.model->at(ModelBlock::Params),
                          {portText(input, p), std::to_string(r.dataType)});
                 ps.typeRejected = true;
             }
             if ((r.setMask & PORT_SET_WIDTH) && r.width < DYNAMICALLY_SIZED) {
-                diagnose(DiagId::portWidth, inst, in.model->pointer + "/params", {portText(input, p), std::to_string(r.width)});
+                diagnose(DiagId::portWidth, inst, in.model->at(ModelBlock::Params), {portText(input, p), std::to_string(r.width)});
                 ps.shapeRejected = true;
             }
         }
@@ -311,15 +311,15 @@ void Compiler::connect(const Part& part) {
         // An instance that failed is already reported; its lines say nothing more.
         if (src.ok && dst.ok) {
             if (l.srcPort >= src.numOut) {
-                diagnose(DiagId::noSuchOutput, l.src, ml.pointer,
+                diagnose(DiagId::noSuchOutput, l.src, ml.place(),
                          {endpoint(l.src, l.srcPort), src.model->block, std::to_string(src.numOut)});
             } else if (l.dstPort >= dst.numIn) {
-                diagnose(DiagId::noSuchInput, l.dst, ml.pointer,
+                diagnose(DiagId::noSuchInput, l.dst, ml.place(),
                          {endpoint(l.dst, l.dstPort), dst.model->block, std::to_string(dst.numIn)});
             } else {
                 long& in = inLine_[dst.inBase + static_cast<size_t>(l.dstPort)];
                 if (in >= 0) {
-                    diagnose(DiagId::inputDrivenTwice, l.dst, ml.pointer,
+                    diagnose(DiagId::inputDrivenTwice, l.dst, ml.place(),
                              {portText(true, l.dstPort),
                               endpoint(lines_[static_cast<size_t>(in)].src, lines_[static_cast<size_t>(in)].srcPort)});
                 } else {
@@ -352,28 +352,27 @@ void Compiler::check(const Part& part) {
         key_ = {Phase::Ports, i};
         Instance& in = instances_[i];
         if (!in.ok) continue;
-        const std::string& pointer = in.model->pointer;
         for (int p = 0; p < in.numIn; ++p) {
             const long l = inLine_[in.inBase + static_cast<size_t>(p)];
             const PortState& ps = state(i, true, p);
             if (l < 0) {
                 const auto& open = in.model->openInputs;
                 if (std::find(open.begin(), open.end(), p) == open.end()) {
-                    diagnose(DiagId::unconnectedInput, i, pointer, {portText(true, p)});
+                    diagnose(DiagId::unconnectedInput, i, in.model->at(), {portText(true, p)});
                 }
                 continue;
             }
             if (in.platform) continue;  // what nothing settles is left open
             if (!ps.typeSettled && !ps.typeRejected) {
-                diagnose(DiagId::typeNotSettled, i, lines_[static_cast<size_t>(l)].model->pointer, {portText(true, p)});
+                diagnose(DiagId::typeNotSettled, i, lines_[static_cast<size_t>(l)].model->place(), {portText(true, p)});
             }
             if (!ps.shapeSettled && !ps.shapeRejected) {
-                diagnose(DiagId::sizeNotSettled, i, lines_[static_cast<size_t>(l)].model->pointer, {portText(true, p)});
+                diagnose(DiagId::sizeNotSettled, i, lines_[static_cast<size_t>(l)].model->place(), {portText(true, p)});
             }
         }
         if (in.sampleTime.kind == SampleTime::Inherited && !in.sampleTime.via && !in.model->task &&
             !in.sampleTime.invalid && !in.platform) {
-            diagnose(DiagId::rateNotKnown, i, pointer, {});
+            diagnose(DiagId::rateNotKnown, i, in.model->at(), {});
         }
     }
     for (size_t index : part.lines) {
@@ -387,16 +386,16 @@ void Compiler::check(const Part& part) {
         const int st = rec(l.src, false, l.srcPort).dataType;
         const int dt = rec(l.dst, true, l.dstPort).dataType;
         if (s.typeSettled && st == SS_FCN_CALL) {
-            diagnose(DiagId::callLineCarriesData, l.dst, l.model->pointer, {input(), output(), m_.blocks[l.src].name});
+            diagnose(DiagId::callLineCarriesData, l.dst, l.model->place(), {input(), output(), m_.blocks[l.src].name});
             continue;
         }
         if (s.typeSettled && d.typeSettled && !s.typeRejected && !d.typeRejected && st != dt) {
-            diagnose(DiagId::lineTypeMismatch, l.dst, l.model->pointer, {input(), output(), typeName(st), typeName(dt)});
+            diagnose(DiagId::lineTypeMismatch, l.dst, l.model->place(), {input(), output(), typeName(st), typeName(dt)});
         }
         if (s.shapeSettled && d.shapeSettled && !s.shapeRejected && !d.shapeRejected) {
             Shape a = shape(l.src, false, l.srcPort), b = shape(l.dst, true, l.dstPort);
             if (!a.sameAs(b)) {
-                diagnose(DiagId::lineSizeMismatch, l.dst, l.model->pointer, {input(), output(), a.text(), b.text()});
+                diagnose(DiagId::lineSizeMismatch, l.dst, l.model->place(), {input(), output(), a.text(), b.text()});
             }
         }
     }
@@ -466,7 +465,7 @@ void Compiler::wholeModelChecks() {
     std::vector<CheckedLine> lines;
     lines.reserve(static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), dataLine)));
     for (const Line& l : lines_) {
-        if (dataLine(l)) lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model->pointer});
+        if (dataLine(l)) lines.push_back({l.src, l.dst, l.srcPort, l.dstPort, l.model});
     }
     // Through blocks that are not compiled: for the loop check alone.
     for (const ModelLine& l : m_.saved ? m_.saved->opaquePaths : noLines_) {
@@ -474,14 +473,14 @@ void Compiler::wholeModelChecks() {
         const Instance& dst = instances_[l.to.block];
         if (src.ok && dst.ok && l.from.port < src.numOut && l.to.port < dst.numIn &&
             kept(l.from.block, false, l.from.port).dataType != SS_FCN_CALL) {
-            lines.push_back({l.from.block, l.to.block, l.from.port, l.to.port, l.pointer, true});
+            lines.push_back({l.from.block, l.to.block, l.from.port, l.to.port, &l, true});
         }
     }
     CheckResult r = runModelChecks(m_, instances_.size(), checked, lines);
     for (const CheckFinding& f : r.findings) {
         const size_t before = diagnostics_.size();
         const std::vector<std::string_view> args(f.args.begin(), f.args.end());
-        diagnose(f.id, f.instance, f.pointer, args);
+        diagnose(f.id, f.instance, f.where, args);
         if (diagnostics_.size() > before) diagnostics_.back()["check"] = diagnosticKind(f.id).name;
     }
     baseStep_ = r.baseStep;

@@ -188,11 +188,10 @@ private:
     // ---- diagnostics -------------------------------------------------
 
     // The row's severity, or the one the model set; nothing for "none".
-    void diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
-                  std::span<const std::string_view> args);
-    void diagnose(DiagId id, std::optional<size_t> inst, const std::string& pointer,
+    void diagnose(DiagId id, std::optional<size_t> inst, const Place& where, std::span<const std::string_view> args);
+    void diagnose(DiagId id, std::optional<size_t> inst, const Place& where,
                   std::initializer_list<std::string_view> args) {
-        diagnose(id, inst, pointer, std::span<const std::string_view>(args.begin(), args.size()));
+        diagnose(id, inst, where, std::span<const std::string_view>(args.begin(), args.size()));
     }
     // What the block said in a call; `during` tells the call ("during the
     // sizes query"). Returns true when the block refused: an error status or

@@ -30,7 +30,7 @@ void Compiler::loadPlatform(size_t inst) {
     const PlatformBlock& b = p->block;
     const bool opaque = !b.opaque.empty();
     if (opaque) {
-        diagnose(DiagId::platformNotModelled, inst, mb.pointer + "/parameters", {b.opaque});
+        diagnose(DiagId::platformNotModelled, inst, mb.at(ModelBlock::Parameters), {b.opaque});
     }
     ssPortRecord open{};
     open.width = DYNAMICALLY_SIZED;
@@ -66,7 +66,7 @@ void Compiler::settlePlatform(size_t inst) {
     if (error) {
         p.refused = true;
         const std::vector<std::string_view> args(error->args.begin(), error->args.end());
-        diagnose(error->id, inst, in.model->pointer, args);
+        diagnose(error->id, inst, in.model->at(), args);
         return;
     }
     for (int side = 0; side < 2; ++side) {

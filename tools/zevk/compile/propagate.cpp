@@ -159,7 +159,7 @@ void Compiler::offer(size_t inst, bool input, int port, Attr attr, size_t fromIn
         const bool rejected = refused && !(type ? ps.typeSettled : ps.shapeSettled);
         // The context is only worth its text when the call has something to say.
         if (!r.printed.empty() || refused) {
-            const int line = m_.source.locate(via.pointer).first;
+            const int line = m_.source.position(via.offset).first;
             const std::string during = "when " + portText(input, port) + " was offered " +
                                        (type ? typeName(value) : offered.text()) + " by the line " +
                                        (input ? "from " : "to ") + endpoint(fromInst, fromPort) +

@@ -83,7 +83,7 @@ void Compiler::sampleTimes(const Part& part) {
         } else if (st.period > 0 && st.offset >= 0 && st.offset < st.period) {
             st.kind = SampleTime::Discrete;
         } else {
-            diagnose(DiagId::badSampleTime, i, mb.pointer + "/params", {SampleTime::given(st.period, st.offset)});
+            diagnose(DiagId::badSampleTime, i, mb.at(ModelBlock::Params), {SampleTime::given(st.period, st.offset)});
             st.kind = SampleTime::Inherited;  // keeps it out of the rate checks
             st.invalid = true;
             continue;
@@ -93,10 +93,10 @@ void Compiler::sampleTimes(const Part& part) {
             const std::string& taskName = m_.blocks[t].name;
             if (!instances_[t].ok || !hasCallOutput(t)) {
                 if (instances_[t].ok) {
-                    diagnose(DiagId::taskWithoutCall, i, mb.pointer + "/task", {taskName});
+                    diagnose(DiagId::taskWithoutCall, i, mb.at(ModelBlock::Task), {taskName});
                 }
             } else if (st.kind != SampleTime::Inherited) {
-                diagnose(DiagId::taskRateNotInherited, i, mb.pointer + "/params",
+                diagnose(DiagId::taskRateNotInherited, i, mb.at(ModelBlock::Params),
                          {taskName, SampleTime::given(st.period, st.offset)});
             } else {
                 st.kind = SampleTime::Triggered;

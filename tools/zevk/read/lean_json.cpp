@@ -52,6 +52,11 @@ constexpr std::uint64_t kMinIntegerMagnitude = std::uint64_t{1} << 63;  // of IN
 
 std::uint32_t to32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
+// len bytes at pos; both are below 2^31, as the text is.
+Span span(std::size_t pos, std::size_t len, bool decoded = false) {
+    return {to32(pos), static_cast<std::uint32_t>(len & 0x7FFFFFFFu), decoded ? 1u : 0u};
+}
+
 void appendUtf8(std::string& out, std::uint32_t code) {
     auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
     if (code < 0x80) {
@@ -208,9 +213,10 @@ public:
             case '{': return object<Build>(depth + 1, node);
             case '[': return array<Build>(depth + 1, node, nullptr);
             case '"': {
+                [[maybe_unused]] const std::uint32_t start = offset(p_);
                 Span s;
                 if (!string<Build>(&s)) return false;
-                if constexpr (Build) *node = add(Kind::String, s);
+                if constexpr (Build) *node = add(Kind::String, start, s);
                 return true;
             }
             case 't': return word<Build>("true", Kind::True, node);
@@ -225,7 +231,7 @@ public:
     template <bool Build>
     bool array(int level, std::uint32_t* node, std::uint32_t* count) {
         if (level > kMaxJsonDepth) return false;
-        ++p_;
+        [[maybe_unused]] const std::uint32_t start = offset(p_++);
         const std::size_t mark = Build ? a_->openItems.size() : 0;
         std::uint32_t n = 0;
         for (bool more = first(']'); more; ++n) {
@@ -235,7 +241,7 @@ public:
             if (!next(']', &more)) return false;
         }
         if (count) *count = n;
-        if constexpr (Build) *node = add(Kind::Array, {}, to32(close(a_->openItems, a_->items, mark)), n);
+        if constexpr (Build) *node = add(Kind::Array, start, {}, to32(close(a_->openItems, a_->items, mark)), n);
         return true;
     }
 
@@ -245,7 +251,7 @@ public:
         const char* start = ++p_;
         p_ = skipPlain(p_, end_);
         if (!at('"')) return escapedString<Build>(start, s);
-        if constexpr (Build) *s = {offset(start), to32(static_cast<std::size_t>(p_ - start)), false};
+        if constexpr (Build) *s = span(offset(start), static_cast<std::size_t>(p_ - start));
         ++p_;
         return true;
     }
@@ -279,9 +285,9 @@ private:
         if constexpr (Build) {
             if (out) {
                 out->append(copied, p_);
-                *s = {to32(outStart), to32(out->size() - outStart), true};
+                *s = span(outStart, out->size() - outStart, true);
             } else {
-                *s = {offset(start), to32(static_cast<std::size_t>(p_ - start)), false};
+                *s = span(offset(start), static_cast<std::size_t>(p_ - start));
             }
         }
         ++p_;
@@ -300,8 +306,9 @@ private:
         return first;
     }
 
-    std::uint32_t add(Kind kind, Span bytes, std::uint32_t first = 0, std::uint32_t count = 0) {
-        a_->nodes.push_back({kind, false, bytes, first, count});
+    // A value that starts at byte at.
+    std::uint32_t add(Kind kind, std::uint32_t at, Span bytes = {}, std::uint32_t first = 0, std::uint32_t count = 0) {
+        a_->nodes.push_back({kind, false, bytes, first, count, at});
         return to32(a_->nodes.size() - 1);
     }
 
@@ -313,19 +320,20 @@ private:
     template <bool Build>
     bool object(int level, std::uint32_t* node) {
         if (level > kMaxJsonDepth) return false;
-        ++p_;
+        [[maybe_unused]] const std::uint32_t start = offset(p_++);
         const std::size_t mark = a_->openMembers.size(), decodedMark = a_->decoded.size();
         for (bool more = first('}'); more;) {
             Span k;
             std::uint32_t v = 0;
+            const std::uint32_t keyAt = offset(p_);
             if (!key<true>(&k) || !value<Build>(level, &v)) return false;
-            a_->openMembers.push_back({k, v});
+            a_->openMembers.push_back({k, v, keyAt});
             if (!next('}', &more)) return false;
         }
         if (!distinctKeys(*a_, a_->openMembers, mark)) return false;
         if constexpr (Build) {
             const std::size_t first = close(a_->openMembers, a_->members, mark);
-            *node = add(Kind::Object, {}, to32(first), to32(a_->members.size() - first));
+            *node = add(Kind::Object, start, {}, to32(first), to32(a_->members.size() - first));
         } else {
             a_->openMembers.resize(mark);
             a_->decoded.resize(decodedMark);
@@ -337,7 +345,7 @@ private:
     bool word(std::string_view w, [[maybe_unused]] Kind kind, [[maybe_unused]] std::uint32_t* node) {
         if (static_cast<std::size_t>(end_ - p_) < w.size() || std::memcmp(p_, w.data(), w.size()) != 0) return false;
         p_ += w.size();
-        if constexpr (Build) *node = add(kind, {});
+        if constexpr (Build) *node = add(kind, offset(p_ - w.size()));
         return true;
     }
 
@@ -382,7 +390,7 @@ private:
             }
         }
         if (kind == Kind::Float && !std::isfinite(toDouble(token))) return false;
-        if constexpr (Build) *node = add(kind, {offset(start), to32(token.size()), false});
+        if constexpr (Build) *node = add(kind, offset(start), span(offset(start), token.size()));
         return true;
     }
 
@@ -502,18 +510,26 @@ LeanJson::LeanJson() = default;
 LeanJson::~LeanJson() = default;
 
 bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_view> streamed) {
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return false;
+    static_assert(kMaxInputBytes < (std::size_t{1} << 31), "offsets and lengths are kept in 31 bits");
+    if (text.size() >= (std::size_t{1} << 31)) return false;
     text_ = text;
     head_.clear();
     head_.text = text;
     head_.doc = this;
     streams_.clear();
 
-    // First pass: check everything, note where each top-level member starts.
     Parser p(text, 0, &head_);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) p.skip(3);
     p.ws();
-    if (!p.at('{')) return false;
+    const std::uint32_t rootAt = to32(p.pos());
+    if (!p.at('{')) {
+        // Not a model, but JSON still: read whole, for the caller to say so.
+        if (!p.value<true>(0, &root_)) return false;
+        p.ws();
+        return p.end();
+    }
+
+    // First pass: check everything, note where each top-level member starts.
     p.skip();
     struct Start {
         std::size_t at;
@@ -523,10 +539,11 @@ bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_
     std::vector<Member> top;  // key, index into starts
     for (bool more = p.first('}'); more;) {
         Span key;
+        const std::uint32_t keyAt = to32(p.pos());
         if (!p.key<true>(&key)) return false;
         Start s{p.pos(), 0};
         if (!(p.at('[') ? p.array<false>(2, nullptr, &s.count) : p.value<false>(1, nullptr))) return false;
-        top.push_back({key, to32(starts.size())});
+        top.push_back({key, to32(starts.size()), keyAt});
         starts.push_back(s);
         if (!p.next('}', &more)) return false;
     }
@@ -543,7 +560,7 @@ bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_
             stream->begin = stream->cursor = s.at + 1;
             stream->scratch.text = text;
             stream->scratch.doc = this;
-            head_.nodes.push_back({Kind::Stream, false, {}, to32(streams_.size()), s.count});
+            head_.nodes.push_back({Kind::Stream, false, {}, to32(streams_.size()), s.count, to32(s.at)});
             streams_.push_back(std::move(stream));
             m.node = to32(head_.nodes.size() - 1);
         } else {
@@ -552,7 +569,7 @@ bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_
     }
     const std::size_t first = head_.members.size();
     head_.members.insert(head_.members.end(), top.begin(), top.end());
-    head_.nodes.push_back({Kind::Object, true, {}, to32(first), to32(top.size())});
+    head_.nodes.push_back({Kind::Object, true, {}, to32(first), to32(top.size()), rootAt});
     root_ = to32(head_.nodes.size() - 1);
     return true;
 }

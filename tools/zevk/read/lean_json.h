@@ -5,13 +5,13 @@
 // as streamed whose values are arrays hand out their elements one at a time,
 // each read into a scratch area that the next one reuses.
 //
-// It accepts what nlohmann::json accepts (without comments) for a top-level
-// object and gives the same values: numbers are unsigned, signed or floating
-// exactly as there, members iterate in bytewise key order. Text it does not
-// take (not JSON, not an object at the top, nested deeper than
-// kMaxJsonDepth, a number beyond a double, a key given twice in one object,
-// a zero byte) it refuses as a whole, and the caller reads it the long way
-// instead, which says where and why.
+// It accepts what nlohmann::json accepts (without comments) and gives the
+// same values: numbers are unsigned, signed or floating exactly as there,
+// members iterate in bytewise key order. Every value and every key knows
+// the byte where it starts, so a message can say where it is. Text it does
+// not take (not JSON, nested deeper than kMaxJsonDepth, a number beyond a
+// double, a key given twice in one object, a zero byte) it refuses as a
+// whole; the caller then words why.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +34,9 @@ enum class Kind : std::uint8_t { Null, False, True, Unsigned, Integer, Float, St
 // Bytes of a string or number: in the text, or in the area's buffer of
 // decoded strings.
 struct Span {
-    std::uint32_t pos = 0, len = 0;
-    bool decoded = false;
+    std::uint32_t pos = 0;
+    std::uint32_t len : 31 = 0;  // a text is less than 2 GiB (see kMaxInputBytes)
+    std::uint32_t decoded : 1 = 0;
 };
 
 struct Node {
@@ -43,11 +44,13 @@ struct Node {
     bool sorted = false;                   // Object: members in key order, each key once
     Span bytes;                            // String: its text; numbers: the token
     std::uint32_t first = 0, count = 0;    // Array: items; Object: members; Stream: which stream
+    std::uint32_t at = 0;                  // where the value starts in the text
 };
 
 struct Member {
     Span key;
     std::uint32_t node = 0;
+    std::uint32_t keyAt = 0;  // the key's opening quote in the text
 };
 
 // Values read from one part of the text, kept until cleared.
@@ -95,14 +98,14 @@ public:
     // in order costs nothing extra, going back rereads from the start.
     LeanValue operator[](std::size_t i) const;
     std::optional<LeanValue> find(std::string_view key) const;
-    // The members of an object in key order.
+    // The members of an object in key order: f(key, value, where the key starts).
     template <typename F>
     void forEach(const F& f) const {
         area_->sort(node_);
         const lean::Node& n = node();
         for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
             const lean::Member& m = area_->members[k];
-            f(area_->view(m.key), LeanValue(area_, m.node));
+            f(area_->view(m.key), LeanValue(area_, m.node), std::size_t{m.keyAt});
         }
     }
 
@@ -115,6 +118,9 @@ public:
         }
         return true;
     }
+
+    // The byte of the text where the value starts.
+    std::size_t offset() const { return node().at; }
 
     double number() const;
     long long integer() const;               // of an integer
@@ -143,7 +149,7 @@ public:
     // members named in streamed, where they are arrays, are read element by
     // element. False when the text is refused (see above).
     bool parse(const std::string& text, std::initializer_list<std::string_view> streamed);
-    // The top-level object, after a successful parse.
+    // The top-level value, after a successful parse.
     LeanValue root();
 
 private:

@@ -16,8 +16,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
-
 #include "host/host.h"
 #include "tools/zevk/read/input.h"
 #include "tools/zevk/read/lean_json.h"
@@ -27,8 +25,6 @@
 #include "tools/zevk/read/platform_blocks.h"
 
 namespace zevk::cli {
-
-using nlohmann::json;
 
 namespace {
 
@@ -47,181 +43,6 @@ std::string escapeToken(std::string_view key) {
     }
     return out;
 }
-
-// Records where every value down to a small depth begins. The text was
-// already accepted by the JSON parser, so the scan need not recheck it;
-// values nested deeper than a model ever looks are skipped without
-// recursion.
-class Scanner {
-public:
-    Scanner(const std::string& text, std::map<std::string, size_t>& out, std::map<std::string, size_t>& keys)
-        : t_(text), out_(out), keys_(keys) {}
-
-    void run() {
-        if (t_.compare(0, kBom.size(), kBom) == 0) i_ = kBom.size();
-        ws();
-        value("", 0);
-    }
-
-private:
-    static constexpr int kMaxDepth = 6;
-
-    void ws() {
-        while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
-    }
-
-    std::string string() {
-        std::string s;
-        ++i_;  // opening quote
-        while (i_ < t_.size() && t_[i_] != '"') {
-            if (t_[i_] == '\\' && i_ + 1 < t_.size()) {
-                char e = t_[++i_];
-                switch (e) {
-                    case 'n': s += '\n'; break;
-                    case 't': s += '\t'; break;
-                    case 'r': s += '\r'; break;
-                    case 'b': s += '\b'; break;
-                    case 'f': s += '\f'; break;
-                    case 'u': {
-                        unsigned code = 0;
-                        for (int k = 0; k < 4 && i_ + 1 < t_.size(); ++k) {
-                            char h = t_[++i_];
-                            code = code * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(h))
-                                                                         ? h - '0'
-                                                                         : (std::tolower(h) - 'a' + 10));
-                        }
-                        // Keys of a model are plain text; other code points only
-                        // need to stay distinct, not exact.
-                        if (code < 0x80) {
-                            s += static_cast<char>(code);
-                        } else {
-                            s += "\\u" + std::to_string(code);
-                        }
-                        break;
-                    }
-                    default: s += e; break;
-                }
-                ++i_;
-            } else {
-                s += t_[i_++];
-            }
-        }
-        ++i_;  // closing quote
-        return s;
-    }
-
-    void skip() {
-        int depth = 0;
-        do {
-            if (i_ >= t_.size()) return;
-            char c = t_[i_];
-            if (c == '"') {
-                string();
-                continue;
-            }
-            if (c == '{' || c == '[') ++depth;
-            if (c == '}' || c == ']') --depth;
-            ++i_;
-            if (depth == 0 && c != '{' && c != '[' && c != '}' && c != ']') {
-                // a scalar: runs to the next delimiter
-                while (i_ < t_.size() && !std::strchr(",]} \t\r\n", t_[i_])) ++i_;
-            }
-        } while (depth > 0);
-    }
-
-    void value(const std::string& pointer, int depth) {
-        if (i_ >= t_.size()) return;
-        out_.emplace(pointer, i_);
-        char c = t_[i_];
-        if ((c == '{' || c == '[') && depth >= kMaxDepth) {
-            skip();
-            return;
-        }
-        if (c == '{') {
-            ++i_;
-            for (;;) {
-                ws();
-                if (i_ >= t_.size() || t_[i_] == '}') break;
-                const size_t at = i_;
-                const std::string member = pointer + "/" + escapeToken(string());
-                keys_.emplace(member, at);
-                ws();
-                ++i_;  // ':'
-                ws();
-                value(member, depth + 1);
-                ws();
-                if (i_ < t_.size() && t_[i_] == ',') ++i_;
-            }
-            ++i_;
-        } else if (c == '[') {
-            ++i_;
-            for (size_t k = 0;; ++k) {
-                ws();
-                if (i_ >= t_.size() || t_[i_] == ']') break;
-                value(pointer + "/" + std::to_string(k), depth + 1);
-                ws();
-                if (i_ < t_.size() && t_[i_] == ',') ++i_;
-            }
-            ++i_;
-        } else if (c == '"') {
-            string();
-        } else {
-            while (i_ < t_.size() && !std::strchr(",]} \t\r\n", t_[i_])) ++i_;
-        }
-    }
-
-    const std::string& t_;
-    std::map<std::string, size_t>& out_;
-    std::map<std::string, size_t>& keys_;
-    size_t i_ = 0;
-};
-
-// A value of a parsed nlohmann::json tree, seen through the same few
-// questions a LeanValue answers.
-class DomValue {
-public:
-    DomValue() = default;
-    explicit DomValue(json* j) : j_(j) {}
-
-    bool isObject() const { return j_->is_object(); }
-    bool isArray() const { return j_->is_array(); }
-    bool isString() const { return j_->is_string(); }
-    bool isNumber() const { return j_->is_number(); }
-    bool isInteger() const { return j_->is_number_integer(); }
-    bool isUnsigned() const { return j_->is_number_unsigned(); }
-    std::string_view str() const { return j_->get_ref<const std::string&>(); }
-    size_t size() const { return j_->size(); }
-    DomValue operator[](size_t i) const { return DomValue(&(*j_)[i]); }
-    std::optional<DomValue> find(std::string_view key) const {
-        auto it = j_->find(key);
-        if (it == j_->end()) return std::nullopt;
-        return DomValue(&*it);
-    }
-    template <typename F>
-    void forEach(const F& f) const {
-        for (auto it = j_->begin(); it != j_->end(); ++it) f(std::string_view(it.key()), DomValue(&*it));
-    }
-    template <typename F>
-    bool everyKey(const F& pred) const {
-        for (auto it = j_->begin(); it != j_->end(); ++it) {
-            if (!pred(std::string_view(it.key()))) return false;
-        }
-        return true;
-    }
-    double number() const { return j_->get<double>(); }
-    long long integer() const { return j_->get<long long>(); }
-    unsigned long long unsignedInteger() const { return j_->get<unsigned long long>(); }
-    std::string dump() const { return j_->dump(); }
-    // The text of a string; the tree is dropped after reading, so it moves.
-    std::string takeText() const { return std::move(j_->get_ref<std::string&>()); }
-
-private:
-    json* j_ = nullptr;
-};
-
-// The text of a string value, moved out of a tree or viewed in the file.
-std::string takeText(const DomValue& v) { return v.takeText(); }
-std::string_view takeText(const LeanValue& v) { return v.str(); }
 
 // A seed drawn once a run, so that names in a file cannot be chosen to land
 // in one bucket of the tables below. Nothing iterates those tables, so no
@@ -277,11 +98,12 @@ std::string indexed(std::string_view prefix, size_t i) {
 template <typename T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
-// Collects every problem of a model before giving up on it. Value is a
-// DomValue or a LeanValue.
-template <typename Value>
+// Collects every problem of a model before giving up on it, each at the
+// byte where its value or key starts.
 class Reader {
 public:
+    using Value = LeanValue;
+
     Reader(Model& model, ModelError& error, size_t textBytes, size_t errorLimit)
         : m_(model), e_(error), budget_(EvaluationBudget::forFile(textBytes)), errorLimit_(errorLimit) {}
 
@@ -292,7 +114,7 @@ public:
         } catch (const StopReading&) {
             e_.problems.push_back({"", 0, 0,
                                    diagnosticText(DiagId::tooManyErrors, {"reading", std::to_string(errorLimit_), ""}),
-                                   DiagId::tooManyErrors});
+                                   DiagId::tooManyErrors, doc.offset()});
         }
     }
 
@@ -301,19 +123,19 @@ private:
 
     void readModel(const Value& doc) {
         if (!doc.isObject()) {
-            problem("", DiagId::notAModel);
+            problem(doc.offset(), "", DiagId::notAModel);
             return;
         }
         // "$schema" lets an editor check the file against docs/model.schema.json.
         keys(doc, "", {"$schema", "name", "description", "busTypes", "variables", "fixedStep", "diagnostics", "blocks",
                        "lines"});
-        if (auto s = member(doc, "", "$schema", false); s && !s->isString()) problem("/$schema", DiagId::notText, {"$schema"});
+        if (auto s = member(doc, "", "$schema", false); s && !s->isString()) problem(s->offset(), "/$schema", DiagId::notText, {"$schema"});
         if (auto n = member(doc, "", "name", true)) {
             if (!n->isString() || n->str().empty()) {
-                problem("/name", DiagId::emptyModelName);
+                problem(n->offset(), "/name", DiagId::emptyModelName);
             } else {
                 m_.name = n->str();
-                if (!plainName(m_.name)) problem("/name", DiagId::badName, {"model"});
+                if (!plainName(m_.name)) problem(n->offset(), "/name", DiagId::badName, {"model"});
             }
         }
         description(doc, "");
@@ -326,21 +148,17 @@ private:
     }
 
 private:
-    void problem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {},
-                 bool atKey = false) {
+    // A problem with what starts at offset: a value, or the key of a member
+    // whose name is the mistake.
+    void problem(size_t offset, const std::string& pointer, DiagId id,
+                 std::initializer_list<std::string_view> args = {}) {
         ModelProblem p;
         p.pointer = pointer;
         p.id = id;
-        p.atKey = atKey;
+        p.offset = offset;
         p.message = diagnosticText(id, args);
         e_.problems.push_back(std::move(p));
         if (errorLimit_ > 0 && e_.problems.size() >= errorLimit_) throw StopReading{};
-    }
-
-    // A member whose key is the mistake: an unknown or misspelt name is
-    // shown where the key is written, not at its value.
-    void keyProblem(const std::string& pointer, DiagId id, std::initializer_list<std::string_view> args = {}) {
-        problem(pointer, id, args, true);
     }
 
     // The instance names, to suggest one; past a size the search would cost
@@ -375,13 +193,13 @@ private:
             return std::find(allowed.begin(), allowed.end(), key) != allowed.end();
         };
         if (object.everyKey(known)) return;
-        object.forEach([&](std::string_view key, const Value&) {
+        object.forEach([&](std::string_view key, const Value&, size_t keyAt) {
             if (!known(key)) {
                 std::string list;
                 for (const std::string_view a : allowed) {
                     list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(a) + "\"";
                 }
-                keyProblem(pointer + "/" + escapeToken(key), DiagId::unknownKey,
+                problem(keyAt, pointer + "/" + escapeToken(key), DiagId::unknownKey,
                         {key, list, didYouMean(key, std::vector<std::string>(allowed.begin(), allowed.end()))});
             }
         });
@@ -389,41 +207,45 @@ private:
 
     std::optional<Value> member(const Value& object, const std::string& pointer, std::string_view key, bool required) {
         auto v = object.find(key);
-        if (!v && required) problem(pointer, DiagId::missingKey, {key});
+        if (!v && required) missing(object, pointer, key);
         return v;
+    }
+
+    [[gnu::noinline, gnu::cold]] void missing(const Value& object, const std::string& pointer, std::string_view key) {
+        problem(object.offset(), pointer, DiagId::missingKey, {key});
     }
 
     void description(const Value& object, const std::string& pointer) {
         if (auto d = member(object, pointer, "description", false); d && !d->isString()) {
-            problem(pointer + "/description", DiagId::notText, {"description"});
+            problem(d->offset(), pointer + "/description", DiagId::notText, {"description"});
         }
     }
 
     void busTypes(const Value& b) {
         if (!b.isObject()) {
-            problem("/busTypes", DiagId::busTypesNotObject);
+            problem(b.offset(), "/busTypes", DiagId::busTypesNotObject);
             return;
         }
         std::map<long long, std::string> ids;
-        b.forEach([&](std::string_view keyView, const Value& v) {
+        b.forEach([&](std::string_view keyView, const Value& v, size_t keyAt) {
             const std::string key(keyView);
             const std::string p = "/busTypes/" + escapeToken(key);
             if (key.empty()) {
-                keyProblem(p, DiagId::unnamedBusType);
+                problem(keyAt, p, DiagId::unnamedBusType);
                 return;
             }
             if (!v.isInteger()) {
-                problem(p, DiagId::busTypeNotInteger, {key});
+                problem(v.offset(), p, DiagId::busTypeNotInteger, {key});
                 return;
             }
             const long long id = v.isUnsigned() && v.unsignedInteger() > INT32_MAX ? std::numeric_limits<long long>::max()
                                                                                    : v.integer();
             if (id < 10 || id > std::numeric_limits<int32_t>::max()) {
-                problem(p, DiagId::busTypeBuiltinId, {key, std::to_string(id)});
+                problem(v.offset(), p, DiagId::busTypeBuiltinId, {key, std::to_string(id)});
                 return;
             }
             if (auto [at, fresh] = ids.emplace(id, key); !fresh) {
-                problem(p, DiagId::busTypeSharedId, {at->second, key, std::to_string(id)});
+                problem(v.offset(), p, DiagId::busTypeSharedId, {at->second, key, std::to_string(id)});
                 return;
             }
             m_.busTypes[key] = static_cast<int>(id);
@@ -440,12 +262,12 @@ private:
 
     void variables(const Value& table) {
         if (!table.isObject()) {
-            problem("/variables", DiagId::variablesNotObject);
+            problem(table.offset(), "/variables", DiagId::variablesNotObject);
             return;
         }
-        table.forEach([&](std::string_view key, const Value& v) {
+        table.forEach([&](std::string_view key, const Value& v, size_t keyAt) {
             if (!variableName(key)) {
-                keyProblem("/variables/" + escapeToken(key), DiagId::badVariableName, {key});
+                problem(keyAt, "/variables/" + escapeToken(key), DiagId::badVariableName, {key});
                 return;
             }
             vars_[std::string(key)].definition = v;
@@ -471,8 +293,8 @@ private:
         evaluating_.push_back(name);
         const std::string_view text = v.definition.str();
         if (evaluating_.size() > static_cast<size_t>(kMaxLiteralDepth)) {
-            literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
-                           "variables refer to each other nested too deeply", 0, text);
+            literalProblem(v.definition, {"/variables/" + escapeToken(name), "variable '" + name + "'"},
+                           DiagId::badExpression, "variables refer to each other nested too deeply", 0, text);
             v.state = Variable::Failed;
         }
         for (const auto& [used, at] : namesIn(text)) {
@@ -489,8 +311,8 @@ private:
                 if (it->second.state != Variable::Failed) continue;
                 message = "variable '" + it->first + "' has an error";
             }
-            literalProblem({"/variables/" + escapeToken(name), "variable '" + name + "'"}, DiagId::badExpression,
-                           message, at, text, hint);
+            literalProblem(v.definition, {"/variables/" + escapeToken(name), "variable '" + name + "'"},
+                           DiagId::badExpression, message, at, text, hint);
             v.state = Variable::Failed;
             break;
         }
@@ -546,7 +368,7 @@ private:
         if (v.isNumber()) return host::makeScalar(v.number());
         if (!v.isString()) {
             Where w = where();
-            problem(w.pointer, DiagId::notExpression, {w.what});
+            problem(v.offset(), w.pointer, DiagId::notExpression, {w.what});
             return nullptr;
         }
         const std::string_view text = v.str();
@@ -568,16 +390,16 @@ private:
         if (a && plain && !named && literals_.size() < kMaxRemembered) literals_.emplace(text, a);
         if (!a) {
             const std::string hint = unknownName_.empty() ? "" : didYouMeanVariable(unknownName_);
-            literalProblem(where(), error.overBudget ? DiagId::evaluationBudget : DiagId::badExpression, error.message,
+            literalProblem(v, where(), error.overBudget ? DiagId::evaluationBudget : DiagId::badExpression, error.message,
                            error.position, text, hint);
         }
         unknownName_.clear();
         return a;
     }
 
-    void literalProblem(const Where& w, DiagId id, const std::string& message, size_t position, std::string_view text,
-                        std::string_view hint = {}) {
-        problem(w.pointer, id, {w.what, message, std::to_string(position + 1), text, hint});
+    void literalProblem(const Value& v, const Where& w, DiagId id, const std::string& message, size_t position,
+                        std::string_view text, std::string_view hint = {}) {
+        problem(v.offset(), w.pointer, id, {w.what, message, std::to_string(position + 1), text, hint});
     }
 
     void fixedStep(const Value& v) {
@@ -586,7 +408,7 @@ private:
         const double step = host::numel(a.get()) == 1 ? host::getElement(a.get(), 0) : 0.0;
         if (a->classId != mxDOUBLE_CLASS || a->complex || host::numel(a.get()) != 1 || !std::isfinite(step) ||
             step <= 0) {
-            problem("/fixedStep", DiagId::badFixedStep);
+            problem(v.offset(), "/fixedStep", DiagId::badFixedStep);
             return;
         }
         m_.fixedStep = step;
@@ -602,23 +424,23 @@ private:
         }
         settable.emplace_back("description");
         if (!d.isObject()) {
-            problem("/diagnostics", DiagId::diagnosticsNotObject, {names});
+            problem(d.offset(), "/diagnostics", DiagId::diagnosticsNotObject, {names});
             return;
         }
-        d.forEach([&](std::string_view keyView, const Value& v) {
+        d.forEach([&](std::string_view keyView, const Value& v, size_t keyAt) {
             const std::string key(keyView);
             const std::string p = "/diagnostics/" + escapeToken(key);
             if (key == "description") {
-                if (!v.isString()) problem(p, DiagId::notText, {"description"});
+                if (!v.isString()) problem(v.offset(), p, DiagId::notText, {"description"});
                 return;
             }
             const DiagnosticKind* kind = findDiagnosticKind(key);
             if (!kind) {
-                keyProblem(p, DiagId::unknownDiagnostic, {key, names, didYouMean(key, settable)});
+                problem(keyAt, p, DiagId::unknownDiagnostic, {key, names, didYouMean(key, settable)});
             } else if (kind->adjust != Adjust::Settable) {
-                keyProblem(p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
+                problem(keyAt, p, DiagId::fixedSeverity, {key, severityName(kind->severity), names});
             } else if (!v.isString() || (v.str() != "error" && v.str() != "warning" && v.str() != "none")) {
-                problem(p, DiagId::badSeverity,
+                problem(v.offset(), p, DiagId::badSeverity,
                         {key, v.isString() ? "\"" + std::string(v.str()) + "\"" : v.isNumber() ? v.dump() : "a value that is not text"});
             } else {
                 m_.diagnostics[key] = std::string(v.str());
@@ -628,7 +450,7 @@ private:
 
     void blocks(const Value& list) {
         if (!list.isArray()) {
-            problem("/blocks", DiagId::blocksNotArray);
+            problem(list.offset(), "/blocks", DiagId::blocksNotArray);
             return;
         }
         // Instance, and the instance its "task" names (nothing when that is not text).
@@ -640,9 +462,10 @@ private:
             const Value b = list[i];
             ModelBlock& mb = m_.blocks.emplace_back();
             mb.pointer = indexed("/blocks/", i);
+            mb.offsets.fill(b.offset());
             const std::string& p = mb.pointer;
             if (!b.isObject()) {
-                problem(p, DiagId::instanceNotObject);
+                problem(b.offset(), p, DiagId::instanceNotObject);
                 continue;
             }
             // One of the platform's blocks: its type and named parameters.
@@ -655,11 +478,11 @@ private:
             if (auto n = member(b, p, "name", true)) {
                 const std::string_view name = n->isString() ? n->str() : std::string_view();
                 if (name.empty()) {
-                    problem(p + "/name", DiagId::emptyInstanceName);
+                    problem(n->offset(), p + "/name", DiagId::emptyInstanceName);
                 } else if (!plainName(name)) {
-                    problem(p + "/name", DiagId::badName, {"instance"});
+                    problem(n->offset(), p + "/name", DiagId::badName, {"instance"});
                 } else if (auto [at, fresh] = names_.emplace(name, i); !fresh) {
-                    problem(p + "/name", DiagId::duplicateInstance, {name, "/blocks/" + std::to_string(at->second)});
+                    problem(n->offset(), p + "/name", DiagId::duplicateInstance, {name, "/blocks/" + std::to_string(at->second)});
                 } else {
                     mb.name = name;
                 }
@@ -667,28 +490,34 @@ private:
             if (auto t = b.find("type")) {
                 platformBlock(*t, b.find("parameters"), p, mb);
             } else if (auto d = member(b, p, "block", true)) {
+                mb.offsets[ModelBlock::Block] = d->offset();
                 if (!d->isString() || !isBlockName(d->str())) {
-                    problem(p + "/block", DiagId::badBlockField);
+                    problem(d->offset(), p + "/block", DiagId::badBlockField);
                 } else {
                     mb.block = d->str();
                 }
             }
-            if (auto ps = member(b, p, "params", false)) params(*ps, p, mb);
+            if (auto ps = member(b, p, "params", false)) {
+                mb.offsets[ModelBlock::Params] = ps->offset();
+                params(*ps, p, mb);
+            }
             if (auto t = member(b, p, "task", false)) {
+                mb.offsets[ModelBlock::Task] = t->offset();
                 tasks.emplace_back(i, t->isString() ? std::optional<std::string>(t->str()) : std::nullopt);
             }
         }
         for (auto& [self, t] : tasks) {
             const std::string p = "/blocks/" + std::to_string(self) + "/task";
+            const size_t at = m_.blocks[self].offsets[ModelBlock::Task];
             if (!t) {
-                problem(p, DiagId::taskNotText);
+                problem(at, p, DiagId::taskNotText);
                 continue;
             }
             auto it = names_.find(*t);
             if (it == names_.end()) {
-                problem(p, DiagId::noSuchInstance, {*t, didYouMeanInstance(*t)});
+                problem(at, p, DiagId::noSuchInstance, {*t, didYouMeanInstance(*t)});
             } else if (it->second == self) {
-                problem(p, DiagId::ownTask);
+                problem(at, p, DiagId::ownTask);
             } else {
                 m_.blocks[self].task = it->second;
             }
@@ -697,21 +526,23 @@ private:
 
     void platformBlock(const Value& type, const std::optional<Value>& parameters, const std::string& block,
                        ModelBlock& mb) {
+        if (parameters) mb.offsets[ModelBlock::Parameters] = parameters->offset();
         if (!type.isString() || !platformRow(type.str())) {
             std::string list;
             for (const PlatformRow& r : platformRows()) list += std::string(list.empty() ? "" : ", ") + r.type;
-            problem(block + "/type", DiagId::platformTypeUnknown, {list});
+            problem(type.offset(), block + "/type", DiagId::platformTypeUnknown, {list});
             return;
         }
         mb.type = type.str();
         if (!parameters) return;
         if (!parameters->isObject()) {
-            problem(block + "/parameters", DiagId::platformParametersNotObject);
+            problem(parameters->offset(), block + "/parameters", DiagId::platformParametersNotObject);
             return;
         }
-        parameters->forEach([&](std::string_view name, const Value& v) {
+        parameters->forEach([&](std::string_view name, const Value& v, size_t) {
             if (!v.isString() && !v.isNumber()) {
-                problem(block + "/parameters/" + escapeToken(std::string(name)), DiagId::platformParameterValue);
+                problem(v.offset(), block + "/parameters/" + escapeToken(std::string(name)),
+                        DiagId::platformParameterValue);
                 return;
             }
             std::string text = v.isString() ? std::string(v.str()) : v.dump();
@@ -723,7 +554,7 @@ private:
     // The parameters of the instance at block.
     void params(const Value& list, const std::string& block, ModelBlock& mb) {
         if (!list.isArray()) {
-            problem(block + "/params", DiagId::badParams);
+            problem(list.offset(), block + "/params", DiagId::badParams);
             return;
         }
         const size_t count = list.size();
@@ -738,7 +569,7 @@ private:
             if (!a) continue;
             mb.params.push_back(std::move(a));
             if (v.isString()) {
-                mb.paramTexts.emplace_back(takeText(v));
+                mb.paramTexts.emplace_back(v.str());
             } else {
                 mb.paramTexts.push_back(v.dump());
             }
@@ -749,26 +580,27 @@ private:
     template <typename PointerFn>
     bool endpoint(const Value& v, const PointerFn& pointer, const char* side, ModelEndpoint* out) {
         if (!v.isString()) {
-            problem(pointer(), DiagId::endpointNotText);
+            problem(v.offset(), pointer(), DiagId::endpointNotText);
             return false;
         }
         const std::string_view s = v.str();
         const size_t colon = s.rfind(':');
         if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) {
-            problem(pointer(), DiagId::badEndpoint, {s});
+            problem(v.offset(), pointer(), DiagId::badEndpoint, {s});
             return false;
         }
         long port = 0;
         for (char c : s.substr(colon + 1)) {
             if (!std::isdigit(static_cast<unsigned char>(c)) || port > 100000) {
-                problem(pointer(), DiagId::badPort, {s, side});
+                problem(v.offset(), pointer(), DiagId::badPort, {s, side});
                 return false;
             }
             port = port * 10 + (c - '0');
         }
         auto it = names_.find(s.substr(0, colon));
         if (it == names_.end()) {
-            problem(pointer(), DiagId::noSuchInstance, {s.substr(0, colon), didYouMeanInstance(s.substr(0, colon))});
+            problem(v.offset(), pointer(), DiagId::noSuchInstance,
+                    {s.substr(0, colon), didYouMeanInstance(s.substr(0, colon))});
             return false;
         }
         out->block = it->second;
@@ -778,7 +610,7 @@ private:
 
     void lines(const Value& list) {
         if (!list.isArray()) {
-            problem("/lines", DiagId::linesNotArray);
+            problem(list.offset(), "/lines", DiagId::linesNotArray);
             return;
         }
         const size_t count = list.size();
@@ -786,7 +618,7 @@ private:
             const Value l = list[i];
             const std::string p = indexed("/lines/", i);
             if (!l.isObject()) {
-                problem(p, DiagId::lineNotObject);
+                problem(l.offset(), p, DiagId::lineNotObject);
                 continue;
             }
             keys(l, p, {"from", "to", "description"});
@@ -800,11 +632,11 @@ private:
             if (!t) continue;
             auto add = [&](const Value& v, std::string pt) {
                 ModelEndpoint to;
-                if (endpoint(v, [&pt] { return pt; }, "input", &to) && fromOk) m_.lines.push_back({from, to, std::move(pt)});
+                if (endpoint(v, [&pt] { return pt; }, "input", &to) && fromOk) m_.lines.push_back({from, to, std::move(pt), v.offset()});
             };
             if (t->isArray()) {
                 const size_t n = t->size();
-                if (n == 0) problem(p + "/to", DiagId::emptyTo);
+                if (n == 0) problem(t->offset(), p + "/to", DiagId::emptyTo);
                 for (size_t k = 0; k < n; ++k) add((*t)[k], p + "/to/" + std::to_string(k));
             } else {
                 add(*t, p + "/to");
@@ -825,6 +657,11 @@ private:
 };
 
 }  // namespace
+
+Place ModelBlock::at(Member m) const {
+    static constexpr const char* kNames[Members] = {"", "/block", "/params", "/parameters", "/task"};
+    return {pointer + kNames[m], offsets[m]};
+}
 
 bool isBlockName(std::string_view s) {
     // ASCII only, as the C locale's isalpha and isalnum.
@@ -850,6 +687,7 @@ std::string parameterLabel(std::string_view block, size_t index) {
 bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
 
 std::pair<int, int> SourceMap::position(size_t offset) const {
+    if (offset == kNowhere) return {0, 0};
     if (lineStarts_.empty()) {
         // Columns of the first line count from after a byte order mark.
         const size_t start = text_.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
@@ -876,26 +714,6 @@ size_t SourceMap::continuations(size_t offset) const {
     return continuationsBefore_[stride] +
            static_cast<size_t>(std::count_if(from, text_.begin() + static_cast<std::ptrdiff_t>(offset),
                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
-}
-
-std::pair<int, int> SourceMap::locate(const std::string& pointer, bool key) const {
-    if (text_.empty()) return {0, 0};
-    if (!offsets_) {
-        offsets_ = std::make_unique<std::map<std::string, size_t>>();
-        Scanner(text_, *offsets_, keyOffsets_).run();
-    }
-    if (key) {
-        if (auto it = keyOffsets_.find(pointer); it != keyOffsets_.end()) return position(it->second);
-    }
-    // A missing or mistyped member is reported at its container, which
-    // always exists; walk up while the pointer names nothing.
-    std::string at = pointer;
-    for (;;) {
-        if (auto it = offsets_->find(at); it != offsets_->end()) return position(it->second);
-        if (at.empty()) return {0, 0};
-        const size_t slash = at.rfind('/');
-        at.erase(slash == std::string::npos ? 0 : slash);
-    }
 }
 
 std::string ModelError::what() const {
@@ -931,30 +749,27 @@ Model parseModel(std::string text, std::string file, size_t errorLimit) {
     model.file = file;
     {
         LeanJson lean;
-        bool leanRead = false;
+        bool read = false;
         try {
-            leanRead = lean.parse(text, {"blocks", "lines"});
+            read = lean.parse(text, {"blocks", "lines"});
         } catch (const std::bad_alloc&) {
+            throw unreadable(InputError(file, 0, 0, "out of memory while reading the input"));
         }
-        if (leanRead) {
-            Reader<LeanValue>(model, error, text.size(), errorLimit).read(lean.root());
-        } else {
-            // Text the lean reader refuses takes the long way, which also
-            // words the error when it is not JSON.
-            json doc;
+        if (!read) {
+            // Not JSON, or JSON the tool refuses: the reader of every other
+            // JSON input says where and why.
             try {
-                doc = parseJsonText(text, file, false);
+                parseJsonText(text, file, false);
             } catch (const InputError& e) {
                 throw unreadable(e);
             }
-            Reader<DomValue>(model, error, text.size(), errorLimit).read(DomValue(&doc));
+            throw unreadable(InputError(file, 0, 0, "not valid JSON"));
         }
+        Reader(model, error, text.size(), errorLimit).read(lean.root());
     }
     model.source = SourceMap(std::move(text));
     if (!error.problems.empty()) {
-        for (auto& p : error.problems) {
-            std::tie(p.line, p.column) = model.source.locate(p.pointer, p.atKey);
-        }
+        for (auto& p : error.problems) std::tie(p.line, p.column) = model.source.position(p.offset);
         throw error;
     }
     return model;

@@ -4,7 +4,9 @@
 // blocks to find.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -21,6 +23,17 @@ namespace zevk::cli {
 // A parameter value; instances written with the same literal share one.
 using SharedArray = std::shared_ptr<const mxArray>;
 
+// The offset of something that is not in a model's text (a model read from
+// a file the platform saved has none).
+inline constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+// Where a part of a model is written: its JSON pointer (/blocks/3/params),
+// which messages show, and the byte of the model text where it starts.
+struct Place {
+    std::string pointer;
+    std::size_t offset = kNowhere;
+};
+
 struct ModelBlock {
     std::string name;   // instance name, unique in the model
     std::string block;  // deliverable
@@ -31,6 +44,11 @@ struct ModelBlock {
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one
     std::string pointer;                  // JSON pointer of the instance, e.g. /blocks/3
+    // Members a compile message can point at; one the instance does not
+    // write is placed at the instance.
+    enum Member : std::uint8_t { Instance, Block, Params, Parameters, Task, Members };
+    std::array<std::size_t, Members> offsets{kNowhere, kNowhere, kNowhere, kNowhere, kNowhere};
+    Place at(Member m = Instance) const;
     // ---- a block of a saved model
     std::string sid;               // the platform's block id, empty when the file stores none
     bool unevaluated = false;      // its parameters failed, which is said already: it is not compiled
@@ -47,24 +65,20 @@ struct ModelEndpoint {
 struct ModelLine {
     ModelEndpoint from, to;
     std::string pointer;  // of the destination entry, e.g. /lines/2 or /lines/2/to/1
+    std::size_t offset = kNowhere;
+    Place place() const { return {pointer, offset}; }
 };
 
-// Where each value of the model text starts, found on demand.
+// Lines and columns of a model's text, counted on demand.
 class SourceMap {
 public:
     explicit SourceMap(std::string text = {}) : text_(std::move(text)) {}
-    // 1-based line and column of the value at `pointer`, or of the nearest
-    // value that encloses it; {0, 0} when unknown. With `key`, of the member's
-    // key rather than its value, where the member is found.
-    std::pair<int, int> locate(const std::string& pointer, bool key = false) const;
-    int lineOf(const std::string& pointer) const { return locate(pointer).first; }
-    // 1-based line and column (in code points) of a 0-based byte offset.
+    // 1-based line and column (in code points) of a 0-based byte offset;
+    // {0, 0} for kNowhere.
     std::pair<int, int> position(size_t offset) const;
 
 private:
     std::string text_;
-    mutable std::unique_ptr<std::map<std::string, size_t>> offsets_;
-    mutable std::map<std::string, size_t> keyOffsets_;  // of each member's key, by the member's pointer
     mutable std::vector<size_t> lineStarts_;
     // UTF-8 continuation bytes before each multiple of kStride, so a column
     // costs at most two strides however long its line is.
@@ -121,7 +135,7 @@ struct ModelProblem {
     int column = 0;
     std::string message;
     DiagId id = DiagId::unreadableFile;
-    bool atKey = false;  // the member's key is the mistake, not its value
+    std::size_t offset = kNowhere;  // in the text, until line and column are counted
 };
 
 struct ModelError {
