@@ -93,13 +93,14 @@ struct Cursor {
     bool operator==(const Cursor& o) const { return p == o.p; }
 };
 
-// Builds the value as nlohmann's own DOM parser does, and refuses nesting
-// deeper than kMaxJsonDepth and a key an object already holds. The depth is
-// counted here, by the reader that builds the value, so that nothing else
-// has to agree with it about where comments and strings end.
+// Builds the value as nlohmann's own DOM parser does (unless told only to
+// check), and refuses nesting deeper than kMaxJsonDepth and a key an object
+// already holds. The depth is counted here, by the reader that builds the
+// value, so that nothing else has to agree with it about where comments and
+// strings end.
 class Builder {
 public:
-    Builder(const std::string& text, const char** read) : text_(text), read_(read) {}
+    Builder(const std::string& text, const char** read, bool build) : text_(text), read_(read), build_(build) {}
 
     struct Stop {
         size_t offset = 0;
@@ -117,8 +118,8 @@ public:
     bool string(std::string& v) { return put(std::move(v)); }
     bool binary(json::binary_t&) { return false; }
 
-    bool start_object(std::size_t) { return open(json::object()); }
-    bool start_array(std::size_t) { return open(json::array()); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
     bool end_object() { return close(); }
     bool end_array() { return close(); }
 
@@ -133,7 +134,7 @@ public:
                                        {json(k).dump(), std::to_string(line) + ":" + std::to_string(column)}),
                         DiagId::duplicateKey);
         }
-        member_ = &(*open_.back())[k];
+        if (build_) member_ = &(*open_.back())[k];
         return true;
     }
 
@@ -190,30 +191,33 @@ private:
 
     template <typename T>
     bool put(T&& v) {
-        place(json(std::forward<T>(v)));
+        if (build_) place(json(std::forward<T>(v)));
         return true;
     }
 
-    bool open(json&& container) {
-        if (open_.size() >= static_cast<size_t>(kMaxJsonDepth)) {
+    bool open(bool object) {
+        if (objects_.size() >= static_cast<size_t>(kMaxJsonDepth)) {
             return halt(static_cast<size_t>(*read_ - text_.data()) - 1,
                         "values are nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
         }
-        const bool object = container.is_object();
-        open_.push_back(place(std::move(container)));
+        if (build_) open_.push_back(place(object ? json::object() : json::array()));
+        objects_.push_back(object);
         if (object) keys_.emplace_back();
         return true;
     }
 
     bool close() {
-        if (open_.back()->is_object()) keys_.pop_back();
-        open_.pop_back();
+        if (objects_.back()) keys_.pop_back();
+        objects_.pop_back();
+        if (build_) open_.pop_back();
         return true;
     }
 
     const std::string& text_;
     const char** read_;
+    const bool build_;
     std::vector<json*> open_;
+    std::vector<bool> objects_;  // of each open container: whether it is an object
     json* member_ = nullptr;
     std::vector<std::map<std::string, size_t>> keys_;  // of each open object: where each key starts
 };
@@ -247,7 +251,9 @@ std::string readInput(const std::string& path) {
     return text;
 }
 
-json parseJsonText(const std::string& text, const std::string& file, bool allowComments) {
+namespace {
+
+json readJson(const std::string& text, const std::string& file, bool allowComments, bool build) {
     auto at = [&](size_t offset, const std::string& message, DiagId id = DiagId::unreadableFile) {
         auto [line, column] = SourceMap(text).position(offset);
         return InputError(file, line, column, message, id);
@@ -261,7 +267,7 @@ json parseJsonText(const std::string& text, const std::string& file, bool allowC
     }
     try {
         const char* read = text.data();
-        Builder builder(text, &read);
+        Builder builder(text, &read, build);
         const Cursor first{text.data(), &read}, last{text.data() + text.size(), &read};
         if (!json::sax_parse(first, last, &builder, json::input_format_t::json, true, allowComments)) {
             const Builder::Stop& stop = *builder.stop;
@@ -272,5 +278,13 @@ json parseJsonText(const std::string& text, const std::string& file, bool allowC
         throw InputError(file, 0, 0, "out of memory while reading the input");
     }
 }
+
+}  // namespace
+
+json parseJsonText(const std::string& text, const std::string& file, bool allowComments) {
+    return readJson(text, file, allowComments, true);
+}
+
+void checkJsonText(const std::string& text, const std::string& file) { readJson(text, file, false, false); }
 
 }  // namespace zevk::cli

@@ -43,5 +43,8 @@ std::string readInput(const std::string& path);
 // InputError (with the position) for text that is not JSON, numbers beyond
 // the range of a double, and nesting deeper than kMaxJsonDepth.
 nlohmann::json parseJsonText(const std::string& text, const std::string& file, bool allowComments);
+// The same checks without building the value, for text another reader
+// refused: throws the InputError that says where and why.
+void checkJsonText(const std::string& text, const std::string& file);
 
 }  // namespace zevk::cli

@@ -759,7 +759,7 @@ Model parseModel(std::string text, std::string file, size_t errorLimit) {
             // Not JSON, or JSON the tool refuses: the reader of every other
             // JSON input says where and why.
             try {
-                parseJsonText(text, file, false);
+                checkJsonText(text, file);
             } catch (const InputError& e) {
                 throw unreadable(e);
             }
