@@ -52,11 +52,6 @@ constexpr std::uint64_t kMinIntegerMagnitude = std::uint64_t{1} << 63;  // of IN
 
 std::uint32_t to32(std::size_t n) { return static_cast<std::uint32_t>(n); }
 
-// len bytes at pos; both are below 2^31, as the text is.
-Span span(std::size_t pos, std::size_t len, bool decoded = false) {
-    return {to32(pos), static_cast<std::uint32_t>(len & 0x7FFFFFFFu), decoded ? 1u : 0u};
-}
-
 void appendUtf8(std::string& out, std::uint32_t code) {
     auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
     if (code < 0x80) {
@@ -251,7 +246,7 @@ public:
         const char* start = ++p_;
         p_ = skipPlain(p_, end_);
         if (!at('"')) return escapedString<Build>(start, s);
-        if constexpr (Build) *s = span(offset(start), static_cast<std::size_t>(p_ - start));
+        if constexpr (Build) *s = {offset(start), to32(static_cast<std::size_t>(p_ - start))};
         ++p_;
         return true;
     }
@@ -285,9 +280,9 @@ private:
         if constexpr (Build) {
             if (out) {
                 out->append(copied, p_);
-                *s = span(outStart, out->size() - outStart, true);
+                *s = {to32(static_cast<std::size_t>(end_ - begin_) + outStart), to32(out->size() - outStart)};
             } else {
-                *s = span(offset(start), static_cast<std::size_t>(p_ - start));
+                *s = {offset(start), to32(static_cast<std::size_t>(p_ - start))};
             }
         }
         ++p_;
@@ -390,7 +385,7 @@ private:
             }
         }
         if (kind == Kind::Float && !std::isfinite(toDouble(token))) return false;
-        if constexpr (Build) *node = add(kind, offset(start), span(offset(start), token.size()));
+        if constexpr (Build) *node = add(kind, offset(start), {offset(start), to32(token.size())});
         return true;
     }
 
@@ -510,7 +505,8 @@ LeanJson::LeanJson() = default;
 LeanJson::~LeanJson() = default;
 
 bool LeanJson::parse(const std::string& text, std::initializer_list<std::string_view> streamed) {
-    static_assert(kMaxInputBytes < (std::size_t{1} << 31), "offsets and lengths are kept in 31 bits");
+    // Decoded strings are addressed after the text, in 32 bits.
+    static_assert(kMaxInputBytes < (std::size_t{1} << 31));
     if (text.size() >= (std::size_t{1} << 31)) return false;
     text_ = text;
     head_.clear();

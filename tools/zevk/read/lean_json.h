@@ -31,12 +31,10 @@ namespace lean {
 
 enum class Kind : std::uint8_t { Null, False, True, Unsigned, Integer, Float, String, Array, Object, Stream };
 
-// Bytes of a string or number: in the text, or in the area's buffer of
-// decoded strings.
+// Bytes of a string or number: in the text, or, from pos = the text's size
+// on, in the area's buffer of decoded strings.
 struct Span {
-    std::uint32_t pos = 0;
-    std::uint32_t len : 31 = 0;  // a text is less than 2 GiB (see kMaxInputBytes)
-    std::uint32_t decoded : 1 = 0;
+    std::uint32_t pos = 0, len = 0;
 };
 
 struct Node {
@@ -65,7 +63,10 @@ struct Area {
     std::vector<std::uint32_t> openItems;
     std::vector<Member> openMembers;
 
-    std::string_view view(Span s) const { return {(s.decoded ? decoded.data() : text.data()) + s.pos, s.len}; }
+    std::string_view view(Span s) const {
+        return s.pos < text.size() ? std::string_view(text.data() + s.pos, s.len)
+                                   : std::string_view(decoded.data() + (s.pos - text.size()), s.len);
+    }
     void clear();
     // Puts an object's members in key order, keeping of a repeated key the
     // last; done when first needed, since most objects are only searched.
