@@ -50,7 +50,7 @@ void limitErrors(json& summary, size_t limit, size_t notKept) {
     size_t errors = 0, keep = 0;
     for (; keep < list.size(); ++keep) {
         const json& d = list[keep];
-        if (d["severity"] == "error" && d.value("id", "") != "tooManyErrors" && errors++ == limit) break;
+        if (countsTowardErrorLimit(d.value("severity", ""), d.value("id", "")) && errors++ == limit) break;
     }
     if (keep == list.size() && notKept == 0) return;
     const size_t held = list.size() - keep + notKept;

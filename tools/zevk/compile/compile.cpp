@@ -156,7 +156,7 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const Place& wher
     const std::string level = severity;
     if (level == "error") ++errors_;
     if (level == "warning") ++warnings_;
-    if (pastTheLimit(level == "error" && id != DiagId::tooManyErrors)) {
+    if (pastTheLimit(countsTowardErrorLimit(level, diagnosticKind(id).name))) {
         ++notKept_;
         return;
     }

@@ -43,6 +43,10 @@ const char* severityName(Severity s) {
     return "error";
 }
 
+bool countsTowardErrorLimit(std::string_view severity, std::string_view id) {
+    return severity == "error" && id != diagnosticKind(DiagId::tooManyErrors).name;
+}
+
 std::string diagnosticText(DiagId id, std::span<const std::string_view> args) {
     const std::string_view t = diagnosticKind(id).text;
     std::string s;

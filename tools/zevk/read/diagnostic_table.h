@@ -303,6 +303,10 @@ const DiagnosticKind* findDiagnosticKind(std::string_view name);
 // "error", "warning" or "note".
 const char* severityName(Severity s);
 
+// Whether --error-limit counts a diagnostic of this severity ("error", ...)
+// and id: every error but the one saying the limit was reached.
+bool countsTowardErrorLimit(std::string_view severity, std::string_view id);
+
 // The row's message with its arguments in place.
 std::string diagnosticText(DiagId id, std::span<const std::string_view> args);
 inline std::string diagnosticText(DiagId id, std::initializer_list<std::string_view> args) {
