@@ -740,7 +740,9 @@ TEST(Compile, ErrorLimitStopsTheFlood) {
     std::ostringstream out, err;
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, unknown, cli::OutputFormat::Text, out, err, {}, false, 5), 2);
     EXPECT_EQ(errorLines(err.str()), 6u) << err.str();
-    EXPECT_NE(err.str().find("too many errors: stopped reading after 5 errors"), std::string::npos) << err.str();
+    // The note is on the file, not on a place in it.
+    EXPECT_NE(err.str().find("keys.json: error: too many errors: stopped reading after 5 errors"), std::string::npos)
+        << err.str();
     err.str("");
     EXPECT_EQ(cli::compileCommand(ZEVK_TEST_MEX_DIR, unknown, cli::OutputFormat::Text, out, err, {}, false, 0), 2);
     EXPECT_EQ(errorLines(err.str()), 100u);

@@ -112,9 +112,10 @@ public:
         try {
             readModel(doc);
         } catch (const StopReading&) {
+            // A note on the whole file, with no place in it.
             e_.problems.push_back({"", 0, 0,
                                    diagnosticText(DiagId::tooManyErrors, {"reading", std::to_string(errorLimit_), ""}),
-                                   DiagId::tooManyErrors, doc.offset()});
+                                   DiagId::tooManyErrors});
         }
     }
 
