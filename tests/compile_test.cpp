@@ -641,6 +641,20 @@ TEST(Compile, ZeroByteIsRefusedWhereItStands) {
     }
 }
 
+// The system's reason, said once: not "cannot be read: cannot read: ...".
+TEST(Compile, UnreadableFileSaysTheReasonOnce) {
+    const std::string path = (std::filesystem::temp_directory_path() / std::string(300, 'x')).string() + ".json";
+    try {
+        cli::readModel(path);
+        ADD_FAILURE() << "read";
+    } catch (const ModelError& e) {
+        ASSERT_EQ(e.problems.size(), 1u);
+        EXPECT_EQ(e.problems[0].message.rfind("cannot be read: ", 0), 0u) << e.what();
+        EXPECT_EQ(e.what().find("cannot read"), std::string::npos) << e.what();
+        EXPECT_EQ(e.what().find("cannot open"), std::string::npos) << e.what();
+    }
+}
+
 TEST(Compile, CommandExitsZeroOneOrTwo) {
     const auto dir = std::filesystem::temp_directory_path() / ("zevk_compile_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

@@ -46,7 +46,7 @@ std::string readStream(std::FILE* f, const std::string& file, std::uintmax_t exp
         if (text.size() + n > kMaxInputBytes) tooLarge(file, 0);
         text.append(buffer, n);
     }
-    if (std::ferror(f)) throw InputError(file, 0, 0, std::string("cannot read: ") + std::strerror(errno));
+    if (std::ferror(f)) throw InputError(file, 0, 0, std::strerror(errno));
     return text;
 }
 
@@ -55,16 +55,16 @@ std::string readFile(const std::string& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (st.type() == fs::file_type::not_found) throw InputError(path, 0, 0, "no such file");
-    if (ec) throw InputError(path, 0, 0, "cannot read: " + ec.message());
+    if (ec) throw InputError(path, 0, 0, ec.message());
     if (st.type() == fs::file_type::directory) throw InputError(path, 0, 0, "is a directory, not a file");
     if (st.type() != fs::file_type::regular) {
         throw InputError(path, 0, 0, "is not a regular file (a device, pipe or socket); give a file or - for standard input");
     }
     const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) throw InputError(path, 0, 0, "cannot read: " + ec.message());
+    if (ec) throw InputError(path, 0, 0, ec.message());
     if (size > kMaxInputBytes) tooLarge(path, size);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) throw InputError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
+    if (!f) throw InputError(path, 0, 0, std::strerror(errno));
     return readStream(f.get(), path, size);
 }
 
