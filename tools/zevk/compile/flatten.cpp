@@ -346,7 +346,7 @@ private:
         mb.name = path;
         mb.block = function;
         mb.sid = b.sid.value_or("");
-        mb.pointer = "/blocks/" + std::to_string(k);
+        mb.index = static_cast<std::uint32_t>(k);
         const Scope* scope = maskScope(d, contexts_[at].scope, path);
         const std::string& text = param(d.block->params, "Parameters", empty_);
         std::vector<TextPiece> pieces;
@@ -393,7 +393,7 @@ private:
         mb.name = path;
         mb.type = row.type;
         mb.sid = b.sid.value_or("");
-        mb.pointer = "/blocks/" + std::to_string(k);
+        mb.index = static_cast<std::uint32_t>(k);
         const Scope* scope = maskScope(d, contexts_[at].scope, path);
         const SavedModel& file = *contexts_[at].file;
         for (const PlatformDefault& def : row.defaults) {
@@ -635,7 +635,7 @@ private:
                 }
             }
             for (const auto& [inst, port] : found) {
-                facts().opaquePaths.push_back({{inst, port}, to, m_.blocks[to.block].pointer});
+                facts().opaquePaths.push_back({{inst, port}, to, m_.blocks[to.block].at().pointer});
             }
         }
     }

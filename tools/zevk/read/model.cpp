@@ -462,9 +462,9 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const Value b = list[i];
             ModelBlock& mb = m_.blocks.emplace_back();
-            mb.pointer = indexed("/blocks/", i);
-            mb.offsets.fill(b.offset());
-            const std::string& p = mb.pointer;
+            mb.index = static_cast<std::uint32_t>(i);
+            mb.offsets.fill(static_cast<std::uint32_t>(b.offset()));
+            const std::string p = indexed("/blocks/", i);
             if (!b.isObject()) {
                 problem(b.offset(), p, DiagId::instanceNotObject);
                 continue;
@@ -491,7 +491,7 @@ private:
             if (auto t = b.find("type")) {
                 platformBlock(*t, b.find("parameters"), p, mb);
             } else if (auto d = member(b, p, "block", true)) {
-                mb.offsets[ModelBlock::Block] = d->offset();
+                mb.place(ModelBlock::Block, d->offset());
                 if (!d->isString() || !isBlockName(d->str())) {
                     problem(d->offset(), p + "/block", DiagId::badBlockField);
                 } else {
@@ -499,11 +499,11 @@ private:
                 }
             }
             if (auto ps = member(b, p, "params", false)) {
-                mb.offsets[ModelBlock::Params] = ps->offset();
+                mb.place(ModelBlock::Params, ps->offset());
                 params(*ps, p, mb);
             }
             if (auto t = member(b, p, "task", false)) {
-                mb.offsets[ModelBlock::Task] = t->offset();
+                mb.place(ModelBlock::Task, t->offset());
                 tasks.emplace_back(i, t->isString() ? std::optional<std::string>(t->str()) : std::nullopt);
             }
         }
@@ -527,7 +527,7 @@ private:
 
     void platformBlock(const Value& type, const std::optional<Value>& parameters, const std::string& block,
                        ModelBlock& mb) {
-        if (parameters) mb.offsets[ModelBlock::Parameters] = parameters->offset();
+        if (parameters) mb.place(ModelBlock::Parameters, parameters->offset());
         if (!type.isString() || !platformRow(type.str())) {
             std::string list;
             for (const PlatformRow& r : platformRows()) list += std::string(list.empty() ? "" : ", ") + r.type;
@@ -660,8 +660,8 @@ private:
 }  // namespace
 
 Place ModelBlock::at(Member m) const {
-    static constexpr const char* kNames[Members] = {"", "/block", "/params", "/parameters", "/task"};
-    return {pointer + kNames[m], offsets[m]};
+    static constexpr std::string_view kNames[Members] = {"", "/block", "/params", "/parameters", "/task"};
+    return {indexed("/blocks/", index) += kNames[m], offsets[m] == kNoOffset ? kNowhere : offsets[m]};
 }
 
 bool isBlockName(std::string_view s) {

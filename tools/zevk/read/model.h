@@ -43,12 +43,15 @@ struct ModelBlock {
     std::vector<SharedArray> params;      // evaluated in the model's variables
     std::vector<std::string> paramTexts;  // as written, for the report
     std::optional<size_t> task;           // instance whose function-call output runs this one
-    std::string pointer;                  // JSON pointer of the instance, e.g. /blocks/3
-    // Members a compile message can point at; one the instance does not
-    // write is placed at the instance.
+    std::uint32_t index = 0;              // in the model's list, so its JSON pointer is /blocks/INDEX
+    // Where the instance and the members a compile message can point at
+    // start in the text; one the instance does not write is placed at the
+    // instance. 32 bits hold them: a model's text is far below 4 GiB.
     enum Member : std::uint8_t { Instance, Block, Params, Parameters, Task, Members };
-    std::array<std::size_t, Members> offsets{kNowhere, kNowhere, kNowhere, kNowhere, kNowhere};
+    static constexpr std::uint32_t kNoOffset = UINT32_MAX;
+    std::array<std::uint32_t, Members> offsets{kNoOffset, kNoOffset, kNoOffset, kNoOffset, kNoOffset};
     Place at(Member m = Instance) const;
+    void place(Member m, std::size_t offset) { offsets[m] = static_cast<std::uint32_t>(offset); }
     // ---- a block of a saved model
     std::string sid;               // the platform's block id, empty when the file stores none
     bool unevaluated = false;      // its parameters failed, which is said already: it is not compiled
