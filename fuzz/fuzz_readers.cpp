@@ -33,7 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             try {
                 const Model model = parseModel(text, "fuzz.json");
-                for (const auto& b : model.blocks) (void)model.source.locate(b.pointer);
+                for (const auto& b : model.blocks) {
+                    for (int m = 0; m < ModelBlock::Members; ++m) {
+                        (void)model.source.position(b.at(static_cast<ModelBlock::Member>(m)).offset);
+                    }
+                }
+                for (const auto& l : model.lines) (void)model.source.position(l.offset);
             } catch (const ModelError& e) {
                 (void)e.what();
             }
