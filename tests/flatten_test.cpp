@@ -122,7 +122,7 @@ TEST(Flatten, MaskedParametersEvaluateInTheWorkspaceOutsideEachMask) {
     b.sfunction(s, "named", kOut, "label, [8], [], 0");
     const cli::Model m = flatten(b.model());
     ASSERT_EQ(m.blocks.size(), 2u);
-    EXPECT_FALSE(m.blocks[0].unevaluated);
+    EXPECT_FALSE(m.savedInstance(0)->unevaluated);
     EXPECT_EQ(host::toLiteral(m.blocks[0].params[0].get()), "0.01");  // 5 * (2 * 1e-3)
     EXPECT_EQ(host::toLiteral(m.blocks[0].params[3].get()), "0");     // on is 1, the second option is 2
     EXPECT_EQ(host::toLiteral(m.blocks[1].params[0].get()), "'Ts'");  // not evaluated: its text

@@ -144,7 +144,7 @@ void Compiler::diagnose(DiagId id, std::optional<size_t> inst, const Place& wher
         d["instance"] = m_.name + "/" + m_.blocks[*inst].name;
         const ModelBlock& mb = m_.blocks[*inst];
         d["block"] = mb.type.empty() ? mb.block : mb.type;
-        if (!m_.blocks[*inst].sid.empty()) d["sid"] = m_.blocks[*inst].sid;
+        if (const SavedInstance* s = m_.savedInstance(*inst); s && !s->sid.empty()) d["sid"] = s->sid;
     } else {
         d["instance"] = m_.name;
     }
@@ -212,7 +212,7 @@ void Compiler::load(const Part& part) {
         const ModelBlock& mb = m_.blocks[i];
         Instance& in = instances_[i];
         in.model = &mb;
-        if (mb.unevaluated) continue;  // said when the model was read
+        if (const SavedInstance* s = m_.savedInstance(i); s && s->unevaluated) continue;  // said when the model was read
         if (!mb.type.empty()) {
             loadPlatform(i);
             continue;
@@ -356,8 +356,8 @@ void Compiler::check(const Part& part) {
             const long l = inLine_[in.inBase + static_cast<size_t>(p)];
             const PortState& ps = state(i, true, p);
             if (l < 0) {
-                const auto& open = in.model->openInputs;
-                if (std::find(open.begin(), open.end(), p) == open.end()) {
+                const SavedInstance* s = m_.savedInstance(i);
+                if (!s || std::find(s->openInputs.begin(), s->openInputs.end(), p) == s->openInputs.end()) {
                     diagnose(DiagId::unconnectedInput, i, in.model->at(), {portText(true, p)});
                 }
                 continue;
@@ -419,8 +419,10 @@ void Compiler::wholeModelChecks() {
             flags[in.outBase + static_cast<size_t>(p)] = !outLines(in, p).empty() || (calls && runsBlocks[i]);
         }
         if (in.platform && platformDelays(i)) flags[in.inBase] = 0;
-        for (const int p : in.model->opaqueOutputs) {
-            if (p < in.numOut) flags[in.outBase + static_cast<size_t>(p)] = 1;
+        if (const SavedInstance* s = m_.savedInstance(i)) {
+            for (const int p : s->opaqueOutputs) {
+                if (p < in.numOut) flags[in.outBase + static_cast<size_t>(p)] = 1;
+            }
         }
     }
     // A line the compile refused (its other end failed, or the input was

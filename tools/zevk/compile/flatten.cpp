@@ -345,7 +345,7 @@ private:
         instanceContext_.push_back(at);
         mb.name = path;
         mb.block = function;
-        mb.sid = b.sid.value_or("");
+        facts().instances.emplace_back().sid = b.sid.value_or("");
         mb.index = static_cast<std::uint32_t>(k);
         const Scope* scope = maskScope(d, contexts_[at].scope, path);
         const std::string& text = param(d.block->params, "Parameters", empty_);
@@ -353,7 +353,7 @@ private:
         try {
             pieces = splitTopLevel(text, ",");
         } catch (const LiteralError& e) {
-            mb.unevaluated = true;
+            facts().instances[k].unevaluated = true;
             say(DiagId::badParameterList, {text, e.message, std::to_string(e.position + 1)}, path, function, b.sid);
             return k;
         }
@@ -367,7 +367,7 @@ private:
                 mb.params.push_back(std::move(a));
                 continue;
             }
-            mb.unevaluated = true;
+            facts().instances[k].unevaluated = true;
             const std::string which = std::to_string(p + 1);
             if (written.empty()) {
                 say(DiagId::emptyParameter, {which}, path, function, b.sid);
@@ -392,7 +392,7 @@ private:
         instanceContext_.push_back(at);
         mb.name = path;
         mb.type = row.type;
-        mb.sid = b.sid.value_or("");
+        facts().instances.emplace_back().sid = b.sid.value_or("");
         mb.index = static_cast<std::uint32_t>(k);
         const Scope* scope = maskScope(d, contexts_[at].scope, path);
         const SavedModel& file = *contexts_[at].file;
@@ -561,7 +561,7 @@ private:
                     const Driver from = trace(at, *d.block, d.kind, d.port);
                     if (consumer) {
                         if (from.kind == Driver::Instance) {
-                            m_.blocks[static_cast<size_t>(from.instance)].opaqueOutputs.push_back(from.port);
+                            facts().instances[static_cast<size_t>(from.instance)].opaqueOutputs.push_back(from.port);
                         }
                         if (n.role == Role::Opaque) feedsOpaque(from, at, *d.block);
                         continue;
@@ -573,13 +573,13 @@ private:
                         m_.lines.push_back({{static_cast<size_t>(from.instance), from.port}, to,
                                             "/lines/" + std::to_string(m_.lines.size())});
                     } else if (from.kind == Driver::Opaque) {
-                        mb.openInputs.push_back(to.port);
+                        facts().instances[to.block].openInputs.push_back(to.port);
                         opaqueDriven.emplace_back(from, to);
                     } else if (from.kind == Driver::Boundary) {
-                        mb.openInputs.push_back(to.port);
+                        facts().instances[to.block].openInputs.push_back(to.port);
                         say(DiagId::boundaryPort,
                             {std::to_string(d.port), std::to_string(from.port), s_.subsystemFile ? "subsystem" : "model"},
-                            mb.name, mb.block, mb.sid);
+                            mb.name, mb.block, facts().instances[to.block].sid);
                     }
                 }
             }

@@ -52,7 +52,10 @@ struct ModelBlock {
     std::array<std::uint32_t, Members> offsets{kNoOffset, kNoOffset, kNoOffset, kNoOffset, kNoOffset};
     Place at(Member m = Instance) const;
     void place(Member m, std::size_t offset) { offsets[m] = static_cast<std::uint32_t>(offset); }
-    // ---- a block of a saved model
+};
+
+// What an instance of a saved model carries beside a JSON model's.
+struct SavedInstance {
     std::string sid;               // the platform's block id, empty when the file stores none
     bool unevaluated = false;      // its parameters failed, which is said already: it is not compiled
     std::vector<int> openInputs;   // inputs driven by what is not compiled (another blockset's or the platform's blocks)
@@ -107,6 +110,7 @@ struct SavedFacts {
     // An output to an input through blocks that are not compiled: such
     // paths close algebraic loops, and nothing else is judged along them.
     std::vector<ModelLine> opaquePaths;
+    std::vector<SavedInstance> instances;  // beside the model's blocks, one each
 };
 
 struct Model {
@@ -121,6 +125,11 @@ struct Model {
     std::vector<ModelLine> lines;
     SourceMap source;
     std::optional<SavedFacts> saved;
+
+    // What instance i of a saved model carries beside it; nullptr in a JSON model.
+    const SavedInstance* savedInstance(size_t i) const {
+        return saved && i < saved->instances.size() ? &saved->instances[i] : nullptr;
+    }
 
     // The number people read for a first port: the platform counts from 1,
     // the JSON format from 0.
