@@ -212,6 +212,8 @@ private:
         return v;
     }
 
+    // Out of line, so that member() stays small enough to be inlined where
+    // every instance is read.
     [[gnu::noinline, gnu::cold]] void missing(const Value& object, const std::string& pointer, std::string_view key) {
         problem(object.offset(), pointer, DiagId::missingKey, {key});
     }
