@@ -338,15 +338,23 @@ private:
         return contexts_.size() - 1;
     }
 
+    // A new instance at path, in context at; the lists kept by instance
+    // stay in step.
+    ModelBlock& addInstance(size_t at, const saved::Block& b, const std::string& path) {
+        const size_t k = m_.blocks.size();
+        ModelBlock& mb = m_.blocks.emplace_back();
+        mb.name = path;
+        mb.index = static_cast<std::uint32_t>(k);
+        instanceContext_.push_back(at);
+        facts().instances.emplace_back().sid = b.sid.value_or("");
+        return mb;
+    }
+
     size_t instance(size_t at, const saved::Block& b, const Definition& d, const std::string& path,
                     const std::string& function) {
         const size_t k = m_.blocks.size();
-        ModelBlock& mb = m_.blocks.emplace_back();
-        instanceContext_.push_back(at);
-        mb.name = path;
+        ModelBlock& mb = addInstance(at, b, path);
         mb.block = function;
-        facts().instances.emplace_back().sid = b.sid.value_or("");
-        mb.index = static_cast<std::uint32_t>(k);
         const Scope* scope = maskScope(d, contexts_[at].scope, path);
         const std::string& text = param(d.block->params, "Parameters", empty_);
         std::vector<TextPiece> pieces;
@@ -388,12 +396,8 @@ private:
     size_t platformInstance(size_t at, const saved::Block& b, const Definition& d, const std::string& path,
                             const PlatformRow& row) {
         const size_t k = m_.blocks.size();
-        ModelBlock& mb = m_.blocks.emplace_back();
-        instanceContext_.push_back(at);
-        mb.name = path;
+        ModelBlock& mb = addInstance(at, b, path);
         mb.type = row.type;
-        facts().instances.emplace_back().sid = b.sid.value_or("");
-        mb.index = static_cast<std::uint32_t>(k);
         const Scope* scope = maskScope(d, contexts_[at].scope, path);
         const SavedModel& file = *contexts_[at].file;
         for (const PlatformDefault& def : row.defaults) {

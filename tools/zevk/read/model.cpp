@@ -689,6 +689,13 @@ std::string parameterLabel(std::string_view block, size_t index) {
 
 bool variableName(std::string_view s) { return isBlockName(s) && !builtinName(s); }
 
+namespace {
+
+// A byte that continues a UTF-8 sequence.
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
 std::pair<int, int> SourceMap::position(size_t offset) const {
     if (offset == kNowhere) return {0, 0};
     if (lineStarts_.empty()) {
@@ -699,7 +706,7 @@ std::pair<int, int> SourceMap::position(size_t offset) const {
         for (size_t i = 0; i < text_.size(); ++i) {
             if (i % kStride == 0) continuationsBefore_.push_back(count);
             if (text_[i] == '\n') lineStarts_.push_back(i + 1);
-            if ((static_cast<unsigned char>(text_[i]) & 0xC0) == 0x80) ++count;
+            if (continuationByte(text_[i])) ++count;
         }
         if (text_.size() % kStride == 0) continuationsBefore_.push_back(count);  // for the offset just past the end
     }
@@ -715,8 +722,7 @@ size_t SourceMap::continuations(size_t offset) const {
     const size_t stride = offset / kStride;
     const auto from = text_.begin() + static_cast<std::ptrdiff_t>(stride * kStride);
     return continuationsBefore_[stride] +
-           static_cast<size_t>(std::count_if(from, text_.begin() + static_cast<std::ptrdiff_t>(offset),
-                                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }));
+           static_cast<size_t>(std::count_if(from, text_.begin() + static_cast<std::ptrdiff_t>(offset), continuationByte));
 }
 
 std::string ModelError::what() const {
